@@ -466,24 +466,24 @@ def payload_losing_kind():
     return d
 
 
-@pytest.mark.parametrize("call", [
-    lambda s, v: v.extend([ClearsOnConvert(v), ["a"], ["b"], ["c"]]) or s.pin_value("A1", v),
-    lambda s, v: v.extend([("A1", {"kind": "number", "value": ClearsOnConvert(v)}),
-                           ("A2", {"kind": "number", "value": ClearsOnConvert(v)}),
-                           ("A3", {"kind": "string", "value": "s" * 64})])
-    or s.set_cells_typed(v),
-    lambda s, v: v.extend([ClearsOnConvert(v), 1, 2])
-    or tabrix.adjust_refs_for_insertion("=A1", None, v),
+@pytest.mark.parametrize("call, result, cells", [
+    (lambda s, v: v.extend([ClearsOnConvert(v), ["a"], ["b"], ["c"]]) or s.pin_value("A1", v),
+     None, {"A1": "x", "A2": "a", "A3": "b", "A4": "c"}),
+    (lambda s, v: v.extend([("A1", {"kind": "number", "value": ClearsOnConvert(v)}),
+                            ("A2", {"kind": "number", "value": ClearsOnConvert(v)}),
+                            ("A3", {"kind": "string", "value": "s" * 64})])
+     or s.set_cells_typed(v),
+     None, {"A1": "1", "A2": "1", "A3": "s" * 64}),
+    (lambda s, v: v.extend([ClearsOnConvert(v), 1, 2])
+     or tabrix.adjust_refs_for_insertion("=A5", None, v),
+     tabrix.adjust_refs_for_insertion("=A5", None, [1, 1, 2]), {}),
 ])
-def test_arguments_changed_during_conversion(call):
-    # The list handed in is emptied half-way through its conversion: the call still sees the
-    # items it was given (or fails cleanly), never freed ones.
-    victim = []
+def test_arguments_changed_during_conversion(call, result, cells):
+    # The list handed in is emptied half-way through its conversion: the call still works on
+    # the items it was given, never on freed ones.
     s = Sheet()
-    try:
-        call(s, victim)
-    except (TypeError, ValueError):
-        pass
+    assert call(s, []) == result
+    assert s.get_all() == cells
 
 
 def test_payload_key_removed_during_lookup():
