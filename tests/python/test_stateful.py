@@ -223,11 +223,11 @@ class Driver:
     def op_set_name(self):
         r = self.rng
         if r.random() < 0.15:
-            with pytest.raises(ValueError):
+            with pytest.raises(ValueError, match="^(Name must not be empty|Invalid name )"):
                 self.sheet.set_name(r.choice(BAD_NAMES), "1")
             return
         if r.random() < 0.05:
-            with pytest.raises(ValueError):
+            with pytest.raises(ValueError, match=r"^Unexpected token: Eof \(\)$"):
                 self.sheet.set_name(r.choice(NAMES), "=SUM(")
             return
         name = r.choice(NAMES)
