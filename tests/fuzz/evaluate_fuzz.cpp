@@ -180,8 +180,8 @@ void check_identities(double x, double y, std::string_view input) {
     const char* formula;
     bool want;
   } comparisons[] = {
-      {"=A1=B1", order == 0}, {"=A1<>B1", order != 0}, {"=A1<B1", order < 0},
-      {"=A1<=B1", order <= 0}, {"=A1>B1", order > 0}, {"=A1>=B1", order >= 0},
+      {"=A1=B1", order == 0},  {"=A1<>B1", order != 0}, {"=A1<B1", order < 0},
+      {"=A1<=B1", order <= 0}, {"=A1>B1", order > 0},   {"=A1>=B1", order >= 0},
   };
   for (const auto& c : comparisons) {
     CellValue got = value_of(c.formula, x, y);

@@ -89,7 +89,8 @@ Overloaded(F...) -> Overloaded<F...>;
 // parentheses, so precedence and associativity play no part; texts in whichever quote they
 // do not contain (a token never holds both); numbers by their number text, an infinite one
 // (from an overlong literal) as digits that overflow again; names and column ranges that
-// spell a boolean ("$TRUE", "$TRUE:$B") with the "$" that keeps them what they are. Recursive: fuzz inputs are short.
+// spell a boolean ("$TRUE", "$TRUE:$B") with the "$" that keeps them what they are. Recursive: fuzz
+// inputs are short.
 void write_formula(const AstNode& node, std::string& out) {
   auto cell = [&](const std::string& col, uint32_t row) { out += col + std::to_string(row); };
   std::visit(
@@ -169,7 +170,8 @@ void check_reparse(const AstNode& tree, std::string_view text) {
   write_formula(tree, printed);
   auto again = Parser::parse(printed);
   // The report shows the input, the text written and the two trees.
-  std::string report = std::string(text) + "\nwritten: " + printed + "\ntree: " + to_prefix_text(tree);
+  std::string report =
+      std::string(text) + "\nwritten: " + printed + "\ntree: " + to_prefix_text(tree);
   if (!again.ok()) {
     FUZZ_CHECK(again.error().find("nests too deeply") != std::string::npos, report);
     return;

@@ -151,8 +151,7 @@ void check_shift(std::string_view f, const fuzz::Header& h) {
   std::string there = refs::shift_formula_refs(f, dr, dc, max_row, max_col);
   if (!is_formula(f)) FUZZ_CHECK(there == f, f);
   if (dr == INT32_MIN || dc == INT32_MIN || count_ref_marks(there) != count_ref_marks(f)) return;
-  if (max_row != 0 && max_col != 0 && Parser::parse(f).ok())
-    check_moved_exactly(f, there, dr, dc);
+  if (max_row != 0 && max_col != 0 && Parser::parse(f).ok()) check_moved_exactly(f, there, dr, dc);
   std::string back = refs::shift_formula_refs(there, -dr, -dc, max_row, max_col);
   if (count_ref_marks(back) != count_ref_marks(f) || !Parser::parse(f).ok()) return;
   FUZZ_CHECK(shapes(back) == shapes(f), f);
