@@ -25,7 +25,7 @@ SCRIPTS = $$($(PY) -c 'import sysconfig; print(sysconfig.get_path("scripts"))')
 .PHONY: run test deps apt-deps fuzz-deps venv install cpp-test asan-test fuzz format
 
 run: deps install
-	$(SCRIPTS)/tabrix calc examples/budget.csv
+	$(SCRIPTS)/tabrix calc examples/budget.csv --name TAX_RATE=0.25
 
 test: deps cpp-test install
 	$(PY) -m pytest -q
