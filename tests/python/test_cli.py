@@ -1,6 +1,8 @@
 """The `tabrix` command: eval, calc over CSV, TSV, JSON and standard input, and its failures."""
+import csv
 import io
 import json
+import pathlib
 import subprocess
 import sys
 
@@ -163,3 +165,24 @@ def test_entry_points_run_as_programs(tmp_path):
     proc.stdout.close()
     assert (proc.wait(), proc.stderr.read()) == (1, b"")
     proc.stderr.close()
+
+
+def test_budget_example_against_its_own_rows(cli):
+    # The example `make run` computes, checked against sums taken here from its CSV rows.
+    path = pathlib.Path(__file__).resolve().parents[2] / "examples/budget.csv"
+    rows = list(csv.reader(path.open()))[1:8]
+    status, out, err = cli("calc", str(path), "--format", "json", "--name", "TAX_RATE=0.25")
+    got = json.loads(out)
+    monthly = {item: float(amount) for _, item, amount, *_ in rows}
+    by_category = {}
+    for category, _, amount, *_ in rows:
+        by_category[category] = by_category.get(category, 0) + float(amount)
+    assert (status, err) == (0, "")
+    assert got["C9"] == pytest.approx(sum(monthly.values()))
+    assert got["C12"] == pytest.approx(3200 * 0.75 - sum(monthly.values()), abs=0.005)
+    assert [got[f"F{r}"] for r in range(2, 6)] == sorted(by_category)
+    assert [got[f"G{r}"] for r in range(2, 6)] == pytest.approx(
+        [by_category[c] for c in sorted(by_category)])
+    big = sorted((v, k) for k, v in monthly.items() if v > 100)[::-1]
+    assert [(got[f"G{r}"], got[f"F{r}"]) for r in range(8, 8 + len(big))] == big
+    assert got["C13"] == "saving"

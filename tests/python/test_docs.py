@@ -29,7 +29,7 @@ def run_doctests(examples, globs):
     """Runs (name, text, file, line) doctests in order; each sees the names the ones before it
     left (a DocTest works on a copy of the names it is given)."""
     report = []
-    runner = doctest.DocTestRunner(optionflags=doctest.NORMALIZE_WHITESPACE)
+    runner = doctest.DocTestRunner(optionflags=doctest.NORMALIZE_WHITESPACE | doctest.ELLIPSIS)
     for name, text, filename, line in examples:
         test = doctest.DocTestParser().get_doctest(text, globs, name, filename, line)
         runner.run(test, out=report.append, clear_globs=False)
