@@ -324,7 +324,9 @@ std::optional<Loaded> read_saved_form(PyObject* d) {
 }
 
 // Installs the listed packs that are missing, then replaces the contents. Every pack is tried
-// on a copy of the registry first, so a pack that cannot be installed changes nothing.
+// on a copy of the registry first, so a pack that cannot be installed changes nothing. A
+// cycle among the loaded cells is part of the sheet loaded, not a failure to load it: it is
+// not reported, as pin_value does not report one (every saved form loads, pickles included).
 PyObject* apply_loaded(Sheet& sheet, Loaded loaded) {
   std::vector<const Pack*> missing;
   for (const Pack* pack : loaded.packs)
@@ -339,7 +341,8 @@ PyObject* apply_loaded(Sheet& sheet, Loaded loaded) {
                                  status.error().display());
     for (const Pack* pack : missing) pack->install(sheet);
   }
-  return status_to_py(sheet.replace_contents(std::move(loaded.contents)));
+  sheet.replace_contents(std::move(loaded.contents));
+  Py_RETURN_NONE;
 }
 
 // ---- Methods ----
