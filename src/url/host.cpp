@@ -8,25 +8,11 @@
 #include <optional>
 #include <vector>
 
+#include "core/ascii.h"
 #include "url/percent.h"
 
 namespace tabrix::url {
 namespace {
-
-bool is_ascii_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-char ascii_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
 
 // Forbidden host code points; forbidden domain code points add C0 controls, "%" and DEL.
 constexpr std::string_view kForbiddenHost("\0\t\n\r #/:<>?@[\\]^|", 17);
@@ -59,7 +45,7 @@ std::optional<uint64_t> parse_ipv4_number(std::string_view part) {
   }
   uint64_t value = 0;
   for (char c : part) {
-    int digit = radix == 16 ? hex_value(c) : is_ascii_digit(c) ? c - '0' : -1;
+    int digit = radix == 16 ? ascii_hex_value(c) : is_ascii_digit(c) ? c - '0' : -1;
     if (digit < 0 || digit >= radix) return std::nullopt;
     value = std::min(value * radix + digit, kIpv4Saturated);
   }
@@ -121,8 +107,8 @@ class Ipv6Reader {
       }
       unsigned value = 0;
       int length = 0;
-      while (length < 4 && c() != kEof && hex_value(char(c())) >= 0) {
-        value = value * 16 + hex_value(char(c()));
+      while (length < 4 && c() != kEof && ascii_hex_value(char(c())) >= 0) {
+        value = value * 16 + ascii_hex_value(char(c()));
         ++pos_, ++length;
       }
       if (c() == '.') {

@@ -1,4 +1,5 @@
 """Module frame and the six address functions."""
+import importlib.metadata
 import inspect
 import re
 
@@ -8,7 +9,7 @@ import tabrix
 
 
 def test_module_frame():
-    assert tabrix.__doc__ == "Python module exported as `tabrix`."
+    assert tabrix.__version__ == importlib.metadata.version("tabrix")
     assert tabrix.__all__ == [
         "Sheet", "evaluate", "extract_refs", "formula_tokens", "rewrite_refs_for_deletion",
         "adjust_refs_for_deletion", "adjust_refs_for_insertion",

@@ -292,6 +292,7 @@ def test_custom_functions_in_sheet_help_but_not_in_completion():
             [(1, 2, "number"), (2, 3, "whitespace"), (3, 4, "operator"), (4, 5, "whitespace"), (5, 7, "unknown")],
         ),
         ('="abc', [(1, 5, "unknown")]),
+        ("=#REF!+#N", [(1, 6, "error"), (6, 7, "operator"), (7, 8, "operator"), (8, 9, "name")]),
         ("=$A1B+1", [(1, 7, "unknown")]),
         ("=   ", [(1, 4, "whitespace")]),
         ("=\t\n\r\f", [(1, 5, "whitespace")]),

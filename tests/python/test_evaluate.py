@@ -184,7 +184,9 @@ def test_results(formula, expected):
     ("=1e3", "Unexpected token: E3"),
     ("=SUM(1", "Expected RParen but got Eof"),
     ("='abc", "Unterminated string"),
-    ("=#VALUE!", "Unexpected character: ! at position 6"),
+    ("=#VALUE!", "#VALUE!"),  # an error literal fails with its error
+    ("=SUM(#REF!:B5)", "#REF!"),  # so does a range that lost an end
+    ("=#VALUE!x", "Unexpected token: X"),
     ("=1 2", "Unexpected token: 2"),
     ("={1,2;3}", "Array literal rows have inconsistent widths (row 1 has 1, row 0 has 2)"),
     ("=A99999999999", "Invalid cell reference: A99999999999"),

@@ -48,6 +48,7 @@ def refs(formula):
         ('="\U0001F600"&A1', [(5, 7, "A1", "cell", ["A1"])]),  # a character outside the BMP
         ("= a1 :\tb1", [(2, 9, "a1 :\tb1", "range", ["A1", "B1"])]),
         ("=f(x)+A1:B1#", [(3, 4, "X", "name", []), (6, 11, "A1:B1", "range", ["A1", "B1"])]),
+        ("=SUM(#REF!:B5)+#N/A", [(11, 13, "B5", "cell", ["B5"])]),  # error literals are no references
     ],
 )
 def test_extract_refs(formula, expected):
@@ -165,6 +166,7 @@ def test_insertion_past_last_column():
     "formula, cols, rows, expected",
     [
         ("=A2", None, [1], "=#REF!"),
+        ("=#REF!+A3", None, [1], "=#REF!+A2"),  # an earlier lost reference passes through
         ("=A3", None, [1], "=A2"),
         ("=A1", None, [1], "=A1"),
         ("=SUM(A1:A3)", None, [1], "=SUM(A1:A2)"),

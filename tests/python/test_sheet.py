@@ -149,6 +149,13 @@ def test_parse_error_does_not_stop_other_cells():
     assert s.get("A2") == "6"
 
 
+def test_error_literals_show_their_error():
+    s = tabrix.Sheet()
+    s.set_cells([("A1", "=#REF!"), ("A2", "=A1"), ("A3", "=#REF!#"), ("A4", "=SUM(1, #N/A)")])
+    assert [s.get(c) for c in ("A1", "A2", "A3")] == ["#REF!", "#REF!", "#REF!"]
+    assert s.get("A4") == "#N/A"
+
+
 def test_long_dependency_chain():
     n = 20000
     s = Sheet()
