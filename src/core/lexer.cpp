@@ -1,5 +1,6 @@
 #include "core/lexer.h"
 
+#include "core/ascii.h"
 #include "core/unicode.h"
 
 namespace tabrix {
@@ -31,20 +32,11 @@ constexpr SingleChar kSingleChars[] = {
     {':', TokenType::Colon},    {';', TokenType::Semicolon}, {'#', TokenType::Hash},
 };
 
-bool is_ascii_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-bool is_ascii_letter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 bool is_tail_char(char c) {
-  return is_ascii_letter(c) || is_ascii_digit(c) || c == '_';
+  return is_ascii_alnum(c) || c == '_';
 }
 bool is_lexer_space(char c) {
   return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
-char ascii_upper(char c) {
-  return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
 }
 
 std::string dollar_error(size_t position) {

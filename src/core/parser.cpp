@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "core/ascii.h"
 #include "core/value.h"
 
 namespace tabrix {
@@ -40,16 +41,6 @@ std::optional<uint32_t> parse_u32(std::string_view digits) {
   if (ec != std::errc() || ptr != digits.data() + digits.size() || digits.empty())
     return std::nullopt;
   return value;
-}
-
-bool is_ascii_letter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool all_letters(std::string_view s) {
-  for (char c : s)
-    if (!is_ascii_letter(c)) return false;
-  return !s.empty();
 }
 
 // A CellRef token's value split into its letters and its 32-bit row.
@@ -298,7 +289,7 @@ Parser::Parsed Parser::parse_cell_ref() {
 // Letters ":" Letters | Function "(" ... ")" | Name
 Parser::Parsed Parser::parse_identifier() {
   if (peek(1).token_type == TokenType::Colon && peek(2).token_type == TokenType::Function &&
-      all_letters(current().value))
+      is_ascii_letters(current().value))
     return parse_column_range();
   if (peek(1).token_type == TokenType::LParen) return parse_call();
   ++pos_;
@@ -308,7 +299,7 @@ Parser::Parsed Parser::parse_identifier() {
 Parser::Parsed Parser::parse_column_range() {
   const Token& start = current();
   const Token& end = peek(2);
-  if (!all_letters(end.value)) return failure("Invalid column range end: ", end.value);
+  if (!is_ascii_letters(end.value)) return failure("Invalid column range end: ", end.value);
   pos_ += 3;
   return make_node(N::ColumnRange{start.value, end.value});
 }

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "core/ascii.h"
 #include "core/lexer.h"
 #include "core/unicode.h"
 
@@ -40,13 +41,6 @@ bool is_type(const std::vector<Token>& tokens, size_t i, TokenType type) {
   return i < tokens.size() && tokens[i].token_type == type;
 }
 
-bool is_letters_only(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
-  return true;
-}
-
 // Tokens i and i+2 around a colon at i+1 form a range: two cells (A1:B2), two numbers (3:5,
 // whole rows) or two letter-only identifiers (A:C, whole columns).
 bool starts_range(const std::vector<Token>& tokens, size_t i) {
@@ -59,7 +53,7 @@ bool starts_range(const std::vector<Token>& tokens, size_t i) {
     case TokenType::Number:
       return true;
     case TokenType::Function:
-      return is_letters_only(a.value) && is_letters_only(b.value);
+      return is_ascii_letters(a.value) && is_ascii_letters(b.value);
     default:
       return false;
   }

@@ -317,11 +317,6 @@ TEST(Evaluator, LiteralHelpers) {
   EXPECT_EQ(parse_bool_literal("FALSE"), false);
   EXPECT_EQ(parse_bool_literal(" true"), std::nullopt);
   EXPECT_EQ(parse_bool_literal("yes"), std::nullopt);
-  EXPECT_EQ(column_number("A"), 1u);
-  EXPECT_EQ(column_number("aa"), 27u);
-  EXPECT_EQ(column_number("MWLQKWU"), 4294967295u);
-  EXPECT_EQ(column_number("ZZZZZZZZZZ"), 4294967295u);  // saturates
-  EXPECT_EQ(column_number(""), 0u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 """One-shot evaluation: literals, precedence, coercions, comparisons, broadcasting, limits and
 failure texts through tabrix.evaluate (every cell empty, A:A reaching row 1000, 1:1 column Z)."""
 import inspect
+import re
 import sys
 
 import pytest
@@ -191,9 +192,8 @@ def test_results(formula, expected):
     ("=A99999999999", "Invalid cell reference: A99999999999"),
 ])
 def test_failures(formula, message):
-    with pytest.raises(ValueError) as info:
+    with pytest.raises(ValueError, match=f"^{re.escape(message)}$"):
         tabrix.evaluate(formula)
-    assert str(info.value) == message
 
 
 def test_oversized_array_literal():
@@ -213,9 +213,8 @@ TOO_DEEP = "Formula nests too deeply (more than 1000 levels)"
     "=" + "(" * 1000 + "1" + ")" * 1000,
 ])
 def test_deep_nesting_is_refused(formula):
-    with pytest.raises(ValueError) as info:
+    with pytest.raises(ValueError, match=f"^{re.escape(TOO_DEEP)}$"):
         tabrix.evaluate(formula)
-    assert str(info.value) == TOO_DEEP
 
 
 @pytest.mark.parametrize("formula, expected", [
@@ -238,7 +237,7 @@ def test_argument_type(arg):
 
 def test_unencodable_text_is_a_value_error():
 #Lone surrogates cannot be encoded as UTF - 8; the failure is a ValueError subclass.
-    with pytest.raises(ValueError):
+    with pytest.raises(UnicodeEncodeError, match="surrogates not allowed"):
         tabrix.evaluate('="\ud800"')
 
 
@@ -246,6 +245,6 @@ def test_no_reference_leaks_on_failure():
     formula = "=1/0"
     before = sys.getrefcount(formula)
     for _ in range(100):
-        with pytest.raises(ValueError):
+        with pytest.raises(ValueError, match="^#DIV/0!$"):
             tabrix.evaluate(formula)
     assert sys.getrefcount(formula) == before
