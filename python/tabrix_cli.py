@@ -150,7 +150,8 @@ def sheet_error(e: ValueError) -> Failure:
 
 
 def compute(path: str, names: Sequence[str]) -> Tuple[tabrix.Sheet, List[str]]:
-    """Builds the sheet of `path` with the packs and `names`, and the ids it was given.
+    """Builds the sheet of `path` with the packs, then defines `names` (after a saved sheet is
+    loaded, which replaces the names it finds). Returns the sheet and the cell ids it was given.
 
     Raises Failure for unreadable input, a bad name or a cycle.
     """
@@ -159,25 +160,30 @@ def compute(path: str, names: Sequence[str]) -> Tuple[tabrix.Sheet, List[str]]:
     for pack in PACKS:
         if hasattr(sheet, pack):
             getattr(sheet, pack)()
-    for option in names:
-        name, definition = parse_name(option)
-        try:
-            sheet.set_name(name, definition)
-        except ValueError as e:
-            raise Failure(f"--name {name}: {e}") from None
+    cells: List[Tuple[str, str]] = []
     try:
         if not is_json(path, text):
             cells = delimited_cells(text)
+            sheet.set_cells(cells)
         else:
             doc = json_document(text)
             load_dict: Optional[Callable[[object], None]] = getattr(sheet, "load_dict", None)
             if load_dict is not None and is_saved_form(doc):
                 load_dict(doc)
-                return sheet, []
-            cells = json_cells(doc)
-        sheet.set_cells(cells)
+            else:
+                cells = json_cells(doc)
+                sheet.set_cells(cells)
     except ValueError as e:
         raise sheet_error(e) from None
+    for option in names:
+        name, definition = parse_name(option)
+        try:
+            sheet.set_name(name, definition)
+        except ValueError as e:
+            failure = sheet_error(e)
+            if failure.status == EXIT_CYCLE:
+                raise failure from None
+            raise Failure(f"--name {name}: {e}") from None
     return sheet, [cell for cell, _ in cells]
 
 

@@ -123,6 +123,9 @@ FAILURES = [
     (["calc", "-", "--name", "1X=3"], b"", 1,
      'tabrix: --name 1X: Invalid name "1X": must start with a letter or underscore'),
     (["calc", "-", "--name", "X==SUM("], b"", 1, "tabrix: --name X: "),
+    # A cycle through a name is still a cycle.
+    (["calc", "-", "--name", "X==A1"], b"=X\n", 2,
+     "tabrix: #CIRCULAR! Cycle detected involving: A1"),
     (["calc", "-", "--format", "xml"], b"", 1,
      "tabrix: argument --format: invalid choice: 'xml' (choose from 'table', 'csv', 'json') "
      "(see 'tabrix calc --help')"),
