@@ -353,6 +353,8 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     except Failure as e:
         print(f"tabrix: {e}", file=sys.stderr)
         return e.status
+    except SystemExit as e:  # argparse after --help and --version
+        return e.code if isinstance(e.code, int) else 0
     except BrokenPipeError:
         # The reader went away (`tabrix calc big.csv | head`): nothing is left to tell it, and
         # the interpreter's own flush at exit must not fail again on the closed pipe.

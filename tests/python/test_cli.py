@@ -142,6 +142,13 @@ def test_failures_are_one_line(cli, args, stdin, status, message):
     assert err.count("\n") == 1 and err.startswith(message), err
 
 
+def test_help_and_version_return_a_status(cli):
+    import tabrix
+    assert cli("--version") == (0, f"tabrix {tabrix.__version__}\n", "")
+    status, out, _ = cli("calc", "--help")
+    assert status == 0 and out.startswith("usage: tabrix calc")
+
+
 def test_eval_prints_values_and_errors(cli):
     assert cli("eval", "=1+2", "hello", "", "=SEQUENCE(3)") == (0, "3\nhello\n\n1\n", "")
     assert cli("eval", "=1/0", "=2*2", "=1e3") == (1, "4\n", "#DIV/0!\nUnexpected token: E3\n")
