@@ -1,4 +1,5 @@
-"""The `tabrix` command: evaluate formulas, and compute sheets read from CSV, TSV or JSON.
+"""The `tabrix` command: evaluate formulas, and compute sheets read from CSV, TSV or JSON
+(a cell map, or a sheet written by `Sheet.save`).
 
     tabrix eval "=1+2" "=ROUND(2/3, 2)"
     tabrix calc budget.csv --name RATE=0.2 --format table
@@ -127,7 +128,7 @@ def json_cells(doc: Dict[str, object]) -> List[Tuple[str, str]]:
 
 
 def is_saved_form(doc: Dict[str, object]) -> bool:
-    """A saved sheet holds lists and objects; a plain cell map holds only texts and numbers."""
+    """A saved sheet (Sheet.to_dict) holds lists; a plain cell map only texts and numbers."""
     return any(isinstance(v, (dict, list)) for v in doc.values())
 
 
@@ -160,19 +161,12 @@ def compute(path: str, names: Sequence[str]) -> Tuple[tabrix.Sheet, List[str]]:
     for pack in PACKS:
         if hasattr(sheet, pack):
             getattr(sheet, pack)()
-    cells: List[Tuple[str, str]] = []
     try:
-        if not is_json(path, text):
-            cells = delimited_cells(text)
-            sheet.set_cells(cells)
+        doc = json_document(text) if is_json(path, text) else None
+        if doc is not None and is_saved_form(doc):
+            sheet.load_dict(doc)
         else:
-            doc = json_document(text)
-            load_dict: Optional[Callable[[object], None]] = getattr(sheet, "load_dict", None)
-            if load_dict is not None and is_saved_form(doc):
-                load_dict(doc)
-            else:
-                cells = json_cells(doc)
-                sheet.set_cells(cells)
+            sheet.set_cells(json_cells(doc) if doc is not None else delimited_cells(text))
     except ValueError as e:
         raise sheet_error(e) from None
     for option in names:
@@ -184,7 +178,7 @@ def compute(path: str, names: Sequence[str]) -> Tuple[tabrix.Sheet, List[str]]:
             if failure.status == EXIT_CYCLE:
                 raise failure from None
             raise Failure(f"--name {name}: {e}") from None
-    return sheet, [cell for cell, _ in cells]
+    return sheet, list(sheet.inputs())
 
 
 # ---------------------------------------------------------------------------------------------
@@ -332,7 +326,7 @@ def make_parser() -> argparse.ArgumentParser:
         help="compute a sheet from a CSV, TSV or JSON file",
         description="Compute a sheet and print its values. A CSV or TSV file puts the first "
         "field of the first line in A1 (the delimiter is sniffed); a JSON file is an object of "
-        "cell id -> input. FILE '-' reads standard input.",
+        "cell id -> input, or a sheet written by Sheet.save. FILE '-' reads standard input.",
     )
     p.add_argument("file", metavar="FILE")
     p.add_argument("--format", choices=list(FORMATS), default="table",

@@ -78,6 +78,22 @@ def test_calc_reads_json(cli, tmp_path):
     assert cli("calc", "-", "--format", "csv", stdin=b' {"A2": "x"}') == (0, '""\nx\n', "")
 
 
+def test_calc_reads_a_saved_sheet(cli, tmp_path):
+    import tabrix
+    sheet = tabrix.Sheet()
+    sheet.set_name("RATE", "0.5")
+    sheet.set_cells([("A1", "10"), ("B1", "=A1*RATE"), ("C3", "=D9")])
+    sheet.pin_value("A2", [["7", "8"]])
+    path = tmp_path / "kept.json"
+    sheet.save(str(path))
+    assert cli("calc", str(path), "--format", "csv") == (0, "10,5,\n7,8,\n,,\n", "")
+    # --name applies after the saved names are loaded.
+    assert cli("calc", str(path), "--format", "csv", "--name", "RATE=2")[1] == "10,20,\n7,8,\n,,\n"
+    path.write_text('{"version": 99, "inputs": []}')
+    status, out, err = cli("calc", str(path))
+    assert (status, out) == (1, "") and err.startswith("tabrix: ") and err.count("\n") == 1
+
+
 def test_calc_formats_and_packs(cli):
     src = b'=URL_HOST("https://example.com/a"),=1/0,=TRUE\n'
     assert cli("calc", "-", "--format", "json", stdin=src)[1] == (
