@@ -1,4 +1,4 @@
-// The six module-level address functions over the A1 helpers.
+// The module-level address functions over the A1 helpers.
 #include "core/a1.h"
 #include "python/args.h"
 #include "python/module.h"
