@@ -149,6 +149,8 @@ Evaluator::Evaluated Evaluator::eval_leaf(const AstNode& node) {
     case N::Kind::Name:
       // The sheet substitutes defined names before evaluation; one left here is unknown.
       return fail(FormulaError::name());
+    case N::Kind::ErrorLiteral:
+      return fail(node.get_if<N::ErrorLiteral>()->error);
     default:
       break;
   }

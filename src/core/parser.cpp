@@ -211,6 +211,8 @@ Parser::Parsed Parser::parse_primary() {
       return parse_paren();
     case TokenType::LBrace:
       return parse_array_literal();
+    case TokenType::Error:
+      return parse_error_literal();
     default:
       return unexpected(current());
   }
@@ -230,6 +232,19 @@ Parser::Parsed Parser::parse_simple_literal() {
   ++pos_;
   if (t.token_type == TokenType::Boolean) return make_node(N::Boolean{t.value == "TRUE"});
   return make_node(N::String{t.value});
+}
+
+// Error [ "#" | ":" (CellRef | Error) ]: a lost reference reads as its error.
+Parser::Parsed Parser::parse_error_literal() {
+  FormulaError error = FormulaError::from_text(current().value);
+  ++pos_;
+  if (current().token_type == TokenType::Hash) {
+    ++pos_;
+  } else if (current().token_type == TokenType::Colon &&
+             (peek(1).token_type == TokenType::CellRef || peek(1).token_type == TokenType::Error)) {
+    pos_ += 2;
+  }
+  return make_node(N::ErrorLiteral{std::move(error)});
 }
 
 // Number ":" Number is a row range; otherwise a number literal.
@@ -256,6 +271,7 @@ Parser::Parsed Parser::parse_cell_ref() {
   ++pos_;
   if (current().token_type == TokenType::Colon) {
     ++pos_;
+    if (current().token_type == TokenType::Error) return parse_error_literal();
     if (current().token_type != TokenType::CellRef)
       return expected_but_got(TokenType::CellRef, current().token_type);
     auto end = split_ref(current().value);

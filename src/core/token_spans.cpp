@@ -11,10 +11,10 @@ namespace tabrix {
 namespace {
 
 constexpr std::string_view kKindTexts[] = {
-    "number",   "string",   "boolean", "cell_ref", "range",      "name",
-    "function", "operator", "paren",   "comma",    "whitespace", "unknown",
+    "number",   "string", "boolean", "cell_ref",   "range",   "name",  "function",
+    "operator", "paren",  "comma",   "whitespace", "unknown", "error",
 };
-static_assert(std::size(kKindTexts) == size_t(TokenSpanKind::Unknown) + 1);
+static_assert(std::size(kKindTexts) == kTokenSpanKindCount);
 
 // The span kind of each token type; Function is decided by the token after it.
 constexpr TokenSpanKind kKindOfType[] = {
@@ -33,8 +33,9 @@ constexpr TokenSpanKind kKindOfType[] = {
     TokenSpanKind::Comma,     // Semicolon
     TokenSpanKind::Operator,  // Hash
     TokenSpanKind::Unknown,   // Eof (partial mode returns none)
+    TokenSpanKind::Error,     // Error
 };
-static_assert(std::size(kKindOfType) == size_t(TokenType::Eof) + 1);
+static_assert(std::size(kKindOfType) == size_t(TokenType::Error) + 1);
 
 bool is_type(const std::vector<Token>& tokens, size_t i, TokenType type) {
   return i < tokens.size() && tokens[i].token_type == type;

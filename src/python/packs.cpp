@@ -1,5 +1,7 @@
 // Sheet methods that install the optional packs; each exists only when its pack is built in.
+// The table of packs serves the saved form, which lists the packs a sheet has installed.
 #include "python/args.h"
+#include "python/bridge.h"
 #include "python/module.h"
 #include "python/sheet.h"
 
@@ -22,7 +24,23 @@ PyObject* register_url(PyObject* self, PyObject* const*, Py_ssize_t nargs, PyObj
 }
 #endif
 
+constexpr Pack kPacks[] = {
+#ifdef TABRIX_WITH_URL
+    {"url", url::register_on_sheet, "URL_HOST"},
+#endif
+    {nullptr, nullptr, nullptr},  // keeps the table non-empty when no pack is built in
+};
+
 }  // namespace
+
+std::span<const Pack> known_packs() {
+  return {kPacks, std::size(kPacks) - 1};
+}
+
+bool pack_installed(const Sheet& sheet, const Pack& pack) {
+  const CustomFunction* f = sheet.registry()->find_function(pack.probe);
+  return f && !dynamic_cast<const PyOwner*>(f);
+}
 
 PyMethodDef kSheetPackMethods[] = {
 #ifdef TABRIX_WITH_URL

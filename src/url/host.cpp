@@ -230,15 +230,11 @@ constexpr uint32_t kIgnoredIdnaErrors =
     UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
     UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
 
-// ASCII with no label starting "xn--": UTS #46 would only lower-case it.
-bool is_plain_ascii_domain(std::string_view domain) {
-  for (size_t i = 0; i < domain.size(); ++i) {
-    if (static_cast<unsigned char>(domain[i]) >= 0x80) return false;
-    bool label_start = i == 0 || domain[i - 1] == '.';
-    if (label_start && i + 4 <= domain.size() && ascii_lower(domain[i]) == 'x' &&
-        ascii_lower(domain[i + 1]) == 'n' && domain[i + 2] == '-' && domain[i + 3] == '-')
-      return false;
-  }
+// An ASCII domain is only ASCII-lowercased, "xn--" labels included: they are taken as
+// given, not decoded and checked, so "xn--a" (invalid Punycode) and "xn--" stay valid hosts.
+bool is_ascii(std::string_view domain) {
+  for (char c : domain)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
   return true;
 }
 
@@ -275,7 +271,7 @@ Result<Host, ParseError> parse_opaque_host(std::string_view input) {
 
 Result<std::string, ParseError> domain_to_ascii(std::string_view domain) {
   std::string result;
-  if (is_plain_ascii_domain(domain)) {
+  if (is_ascii(domain)) {
     result.reserve(domain.size());
     for (char c : domain) result += ascii_lower(c);
   } else {
