@@ -270,7 +270,10 @@ std::optional<Loaded> read_saved_form(PyObject* d) {
     return std::nullopt;
   }
   // The version first: a form of another version may have other keys.
-  PyObject* version = PyDict_GetItemString(d, "version");
+  // Entries are held while they are looked at: a repr or a conversion may run Python code
+  // that changes the dict.
+  Ref version_ref = Ref::borrow(PyDict_GetItemString(d, "version"));
+  PyObject* version = version_ref.get();
   if (!version) {
     bad("saved form", "missing key `version`");
     return std::nullopt;
@@ -290,7 +293,8 @@ std::optional<Loaded> read_saved_form(PyObject* d) {
     for (const char* k : kKeys)
       if (PyUnicode_Check(key) && PyUnicode_CompareWithASCIIString(key, k) == 0) known = true;
     if (!known) {
-      Ref repr = Ref::steal(PyObject_Repr(key));
+      Ref held = Ref::borrow(key);
+      Ref repr = Ref::steal(PyObject_Repr(held.get()));
       const char* text = repr ? PyUnicode_AsUTF8(repr.get()) : nullptr;
       if (!text) return std::nullopt;
       bad("saved form", std::string("unknown key ") + text);
