@@ -48,22 +48,37 @@ struct Declaration {
   size_t required = 0;
 };
 
+// Index and comparison loops rather than std::string_view's find and compare: GCC 12 will not
+// evaluate those as constants under -fsanitize=undefined when the text is a template argument.
+constexpr size_t find(std::string_view s, char c, size_t from = 0) {
+  for (size_t i = from; i < s.size(); ++i)
+    if (s[i] == c) return i;
+  return std::string_view::npos;
+}
+constexpr bool same(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 // Reads "name(p1, p2=default, ...)", skipping a leading "$self". A throw in a constant
 // expression is a compile error, which is how a malformed declaration fails the build.
 constexpr Declaration read(std::string_view text) {
   Declaration d;
-  size_t open = text.find('(');
-  if (open == 0 || open == std::string_view::npos || !text.ends_with(")"))
+  size_t open = find(text, '(');
+  if (open == 0 || open == std::string_view::npos || text[text.size() - 1] != ')')
     throw "a declaration reads name(parameters)";
   d.name = text.substr(0, open);
   std::string_view rest = text.substr(open + 1, text.size() - open - 2);
   bool optional_seen = false;
   while (!rest.empty()) {
-    size_t comma = rest.find(", ");
+    size_t comma = find(rest, ',');
     std::string_view item = rest.substr(0, comma);
-    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 2);
-    if (item == "$self" && d.count == 0) continue;
-    size_t eq = item.find('=');
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    if (!rest.empty() && rest[0] == ' ') rest = rest.substr(1);
+    if (same(item, "$self") && d.count == 0) continue;
+    size_t eq = find(item, '=');
     if (eq == 0 || item.empty()) throw "an empty parameter name";
     if (eq == std::string_view::npos) {
       if (optional_seen) throw "a required parameter after an optional one";
