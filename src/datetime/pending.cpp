@@ -1,0 +1,344 @@
+// Placeholder bodies; replaced file by file.
+#include "datetime/arithmetic.h"
+#include "datetime/encoding.h"
+#include "datetime/handlers.h"
+#include "datetime/strftime.h"
+
+namespace tabrix::datetime {
+namespace {
+Error todo() {
+  return syntax_error("not implemented");
+}
+}  // namespace
+
+TimeZone::TimeZone() = default;
+TimeZone TimeZone::fixed(int32_t) {
+  return {};
+}
+TimeZone TimeZone::unknown() {
+  return {};
+}
+ZoneOffset TimeZone::offset_at(int64_t) const {
+  return {};
+}
+CivilLookup TimeZone::lookup(int64_t) const {
+  return {};
+}
+bool TimeZone::operator==(const TimeZone& o) const {
+  return kind_ == o.kind_ && name_ == o.name_ && fixed_ == o.fixed_;
+}
+Result<TimeZone, Error> load_zone(std::string_view) {
+  return fail(todo());
+}
+TimeZone local_zone() {
+  return {};
+}
+Result<TimeZone, Error> parse_timezone(std::string_view) {
+  return fail(todo());
+}
+std::string offset_text_hhmm(int32_t) {
+  return {};
+}
+std::string offset_text_rounded(int32_t) {
+  return {};
+}
+std::string offset_text_full(int32_t) {
+  return {};
+}
+std::string offset_text_compact(int32_t) {
+  return {};
+}
+
+bool is_leap_year(int64_t) {
+  return false;
+}
+int days_in_month(int64_t, int) {
+  return 31;
+}
+int day_of_year(Date) {
+  return 1;
+}
+int iso_weekday(Date) {
+  return 1;
+}
+IsoWeek iso_week(Date) {
+  return {1970, 1};
+}
+Result<Date, Error> make_date(int64_t, int64_t, int64_t) {
+  return fail(todo());
+}
+Result<Time, Error> make_time(int64_t, int64_t, int64_t, int64_t) {
+  return fail(todo());
+}
+int64_t days_from_civil(int64_t, int, int) {
+  return 0;
+}
+Result<Date, Error> date_from_days(int64_t) {
+  return fail(todo());
+}
+int64_t nanos_of_day(Time) {
+  return 0;
+}
+Time time_from_nanos(int64_t) {
+  return {};
+}
+Nanos nanos_since_epoch(const DateTime&) {
+  return 0;
+}
+Result<DateTime, Error> datetime_from_nanos(Nanos) {
+  return fail(todo());
+}
+int64_t seconds_since_epoch(const DateTime&) {
+  return 0;
+}
+std::string format_date(Date) {
+  return {};
+}
+std::string format_time(Time) {
+  return {};
+}
+std::string format_datetime(const DateTime&) {
+  return {};
+}
+void append_fraction(std::string&, uint32_t) {}
+Result<Date, Error> parse_date(std::string_view) {
+  return fail(todo());
+}
+Result<Time, Error> parse_time(std::string_view) {
+  return fail(todo());
+}
+Result<DateTime, Error> parse_datetime(std::string_view) {
+  return fail(todo());
+}
+
+DateTime Zoned::civil() const {
+  return {};
+}
+int64_t instant_of(const DateTime&, int32_t) {
+  return 0;
+}
+Result<Zoned, Error> make_zoned(const DateTime&, const TimeZone&, Disambiguation) {
+  return fail(todo());
+}
+Result<Zoned, Error> zoned_at(int64_t, uint32_t, const TimeZone&) {
+  return fail(todo());
+}
+std::string format_zoned(const Zoned&) {
+  return {};
+}
+Result<Zoned, Error> parse_zoned(std::string_view) {
+  return fail(todo());
+}
+
+std::string_view unit_name(Unit) {
+  return {};
+}
+int64_t unit_limit(Unit) {
+  return 0;
+}
+int64_t Span::get(Unit) const {
+  return 0;
+}
+bool Span::has_calendar_units() const {
+  return false;
+}
+Unit Span::largest_unit() const {
+  return Unit::Nanoseconds;
+}
+Result<Span, Error> Span::with(Unit, int64_t) const {
+  return fail(todo());
+}
+Span Span::negated() const {
+  return *this;
+}
+Result<Span, Error> span_of(Unit, int64_t) {
+  return fail(todo());
+}
+std::string format_iso(const Span&) {
+  return {};
+}
+std::string format_friendly(const Span&) {
+  return {};
+}
+Result<Span, Error> parse_span(std::string_view) {
+  return fail(todo());
+}
+Nanos span_length(const Span&, Date) {
+  return 0;
+}
+int compare_spans(const Span&, const Span&) {
+  return 0;
+}
+Result<Span, Error> balance(Nanos, Unit) {
+  return fail(todo());
+}
+Result<Span, Error> add_spans(const Span&, const Span&, Date) {
+  return fail(todo());
+}
+Result<Span, Error> multiply_span(const Span&, int64_t) {
+  return fail(todo());
+}
+
+FormatInput format_input(Date) {
+  return {};
+}
+FormatInput format_input(Time) {
+  return {};
+}
+FormatInput format_input(const DateTime&) {
+  return {};
+}
+FormatInput format_input(const Zoned&) {
+  return {};
+}
+Result<std::string, Error> format(std::string_view, const FormatInput&) {
+  return fail(todo());
+}
+Result<ParsedFields, Error> parse_fields(std::string_view, std::string_view) {
+  return fail(todo());
+}
+Result<Date, Error> fields_to_date(const ParsedFields&) {
+  return fail(todo());
+}
+Result<Time, Error> fields_to_time(const ParsedFields&) {
+  return fail(todo());
+}
+Result<DateTime, Error> fields_to_datetime(const ParsedFields&) {
+  return fail(todo());
+}
+Result<Zoned, Error> fields_to_zoned(const ParsedFields&) {
+  return fail(todo());
+}
+
+CellValue pack_date(Date) {
+  return {};
+}
+CellValue pack_time(Time) {
+  return {};
+}
+CellValue pack_datetime(const DateTime&) {
+  return {};
+}
+CellValue pack_zoned(const Zoned&) {
+  return {};
+}
+CellValue pack_span(const Span&) {
+  return {};
+}
+CellValue pack_timezone_iana(std::string_view) {
+  return {};
+}
+CellValue pack_timezone_offset(int32_t) {
+  return {};
+}
+CellValue pack_timezone(const TimeZone&) {
+  return {};
+}
+Decoded<Date> unpack_date(const CellValue&) {
+  return {};
+}
+Decoded<Time> unpack_time(const CellValue&) {
+  return {};
+}
+Decoded<DateTime> unpack_datetime(const CellValue&) {
+  return {};
+}
+Decoded<Zoned> unpack_zoned(const CellValue&) {
+  return {};
+}
+Decoded<Span> unpack_span(const CellValue&) {
+  return {};
+}
+bool has_tag(const CellValue&, std::string_view) {
+  return false;
+}
+
+Result<Date, Error> add_span(Date, const Span&) {
+  return fail(todo());
+}
+Result<DateTime, Error> add_span(const DateTime&, const Span&) {
+  return fail(todo());
+}
+Result<Zoned, Error> add_span(const Zoned&, const Span&) {
+  return fail(todo());
+}
+std::optional<Time> add_clock_span(Time, const Span&) {
+  return {};
+}
+Span subtract(Date, Date) {
+  return {};
+}
+Span subtract(Time, Time) {
+  return {};
+}
+Result<Span, Error> subtract(const DateTime&, const DateTime&) {
+  return fail(todo());
+}
+Result<Span, Error> subtract(const Zoned&, const Zoned&) {
+  return fail(todo());
+}
+#define STUB_OP(name, a, b)                           \
+  OpResult name(const CellValue&, const CellValue&) { \
+    return fail(std::string("not implemented"));      \
+  }
+STUB_OP(date_plus_span, , )
+STUB_OP(date_minus_span, , )
+STUB_OP(time_plus_span, , )
+STUB_OP(time_minus_span, , )
+STUB_OP(dt_plus_span, , )
+STUB_OP(dt_minus_span, , )
+STUB_OP(zoned_plus_span, , )
+STUB_OP(zoned_minus_span, , )
+STUB_OP(span_times_number, , )
+STUB_OP(temporal_minus_temporal, , )
+OpResult span_combine(const CellValue&, const CellValue&, bool) {
+  return fail(std::string("not implemented"));
+}
+
+#define STUB_HANDLER(H, tag)                                                               \
+  std::string H::type_tag() const {                                                        \
+    return tag;                                                                            \
+  }                                                                                        \
+  std::string H::display(const CellValue& v) const {                                       \
+    return v.display();                                                                    \
+  }                                                                                        \
+  std::string H::edit_repr(const CellValue& v) const {                                     \
+    return v.display();                                                                    \
+  }                                                                                        \
+  CompareAnswer H::compare(ComparisonOperator, const CellValue&, const CellValue&) const { \
+    return {};                                                                             \
+  }
+STUB_HANDLER(ZonedHandler, "jzoned")
+STUB_HANDLER(DateTimeHandler, "jdatetime")
+STUB_HANDLER(DateHandler, "jdate")
+STUB_HANDLER(TimeHandler, "jtime")
+STUB_HANDLER(SpanHandler, "jspan")
+STUB_HANDLER(TimeZoneHandler, "jtimezone")
+#define STUB_OPS(H)                                                                       \
+  std::optional<CustomValue> H::parse_literal(std::string_view) const {                   \
+    return {};                                                                            \
+  }                                                                                       \
+  std::optional<CustomValue> H::parse_with(std::string_view, std::string_view) const {    \
+    return {};                                                                            \
+  }                                                                                       \
+  BinaryOpAnswer H::binary_op(BinaryOperator, const CellValue&, const CellValue&) const { \
+    return {};                                                                            \
+  }                                                                                       \
+  std::optional<double> H::as_number(const CellValue&) const {                            \
+    return {};                                                                            \
+  }
+STUB_OPS(ZonedHandler)
+STUB_OPS(DateTimeHandler)
+STUB_OPS(DateHandler)
+STUB_OPS(TimeHandler)
+std::optional<CustomValue> SpanHandler::parse_literal(std::string_view) const {
+  return {};
+}
+BinaryOpAnswer SpanHandler::binary_op(BinaryOperator, const CellValue&, const CellValue&) const {
+  return {};
+}
+std::vector<std::shared_ptr<const CustomTypeHandler>> make_handlers() {
+  return {};
+}
+
+}  // namespace tabrix::datetime
