@@ -62,8 +62,8 @@ class Span {
   Unit largest_unit() const;
 
   // This span with `unit` set to `count`. Fails with a Range error when |count| is past the
-  // unit's limit ("years count 20000 is out of range (limit 19998)"), or when the count's
-  // sign differs from the sign of the other non-zero units.
+  // unit's limit ("years count 20000 is out of range (limit 19998)"), or with an Invalid
+  // error when the count's sign differs from the sign of the other non-zero units.
   Result<Span, Error> with(Unit unit, int64_t count) const;
   // The span with its sign flipped. Cannot fail.
   Span negated() const;
