@@ -46,8 +46,8 @@ FormatInput format_input(const DateTime& dt);
 FormatInput format_input(const Zoned& z);
 
 // Formats per `format`. Fails with a Format error when a conversion needs a field the value
-// does not carry ("%H needs a time of day") or is unknown or cut off ("unknown conversion
-// %K"), naming the conversion.
+// does not carry ("%H needs a time of day, which the value does not carry"), or is unknown
+// or cut off ("unknown conversion %K in format '%K'").
 Result<std::string, Error> format(std::string_view format, const FormatInput& input);
 
 // The fields a parse found; each is set only when the text supplied it.
