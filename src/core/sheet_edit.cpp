@@ -190,7 +190,7 @@ EditResult move(Sheet& sheet, Axis axis, uint32_t start, uint32_t count, uint32_
   if (auto error = check_block(axis, "to", to, count)) return fail(std::move(*error));
   const uint32_t src_start = start - 1, src_end = start - 1 + count - 1, final_start = to - 1;
   auto block = refs::make_block_move(src_start, src_end, final_start, last_index(axis));
-  if (!block) return fail(std::string("the block does not fit the grid"));  // checked above
+  if (!block) return EditDone{};  // a block moved onto itself (the grid was checked above)
   const bool rows = axis == Axis::Rows;
   return apply(
       sheet,
@@ -209,6 +209,9 @@ EditResult move(Sheet& sheet, Axis axis, uint32_t start, uint32_t count, uint32_
 
 EditResult copy_range(Sheet& sheet, std::string_view source, std::string_view target) {
   auto range = range::parse_range(source);
+  if (!range)  // a single cell is a block too
+    if (auto cell = range::parse_cell_id(source))
+      range = ParsedRange{*cell, cell->col, cell->row, {}};
   if (!range) return fail("source: " + range.error().display());
   if (range->unbounded()) return fail(std::string("source: the range must have an end row"));
   auto origin = range::parse_cell_id(target);
