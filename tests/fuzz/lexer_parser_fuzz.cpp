@@ -162,6 +162,7 @@ void write_formula(const AstNode& node, std::string& out) {
             write_formula(*c.right, out);
             out += ')';
           },
+          [&](const AstNode::ErrorLiteral& e) { out += e.error.display(); },
       },
       node.v);
 }
