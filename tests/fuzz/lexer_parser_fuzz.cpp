@@ -154,7 +154,6 @@ void write_formula(const AstNode& node, std::string& out) {
             cell(r.col, r.row);
             out += '#';
           },
-          [&](const AstNode::ErrorLiteral& e) { out += e.error.display(); },
           [&](const AstNode::Compare& c) {
             out += '(';
             write_formula(*c.left, out);
