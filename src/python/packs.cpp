@@ -3,12 +3,25 @@
 #include "python/module.h"
 #include "python/sheet.h"
 
+#ifdef TABRIX_WITH_DATETIME
+#include "datetime/datetime_pack.h"
+#endif
 #ifdef TABRIX_WITH_URL
 #include "url/url_pack.h"
 #endif
 
 namespace tabrix::py {
 namespace {
+
+#ifdef TABRIX_WITH_DATETIME
+PyObject* register_datetime(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  ExclusiveBorrow b(self);
+  if (!b.ok() || !no_args("register_datetime", nargs, kw)) return nullptr;
+  auto status = datetime::register_on_sheet(b.sheet());
+  if (!status) return raise_value_error(status.error().display());
+  Py_RETURN_NONE;
+}
+#endif
 
 #ifdef TABRIX_WITH_URL
 PyObject* register_url(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
@@ -23,6 +36,15 @@ PyObject* register_url(PyObject* self, PyObject* const* args, Py_ssize_t nargs, 
 }  // namespace
 
 PyMethodDef kSheetPackMethods[] = {
+#ifdef TABRIX_WITH_DATETIME
+    method<register_datetime>(
+        "register_datetime",
+        "register_datetime($self)\n--\n\n"
+        "Install the date/time pack on this sheet: the six types jzoned, jdatetime, jdate,\n"
+        "jtime, jspan and jtimezone, then the 52 date/time functions. Raises ValueError on\n"
+        "the first registration that fails (a second call fails on jzoned); what was\n"
+        "registered before it stays. Does not recalculate."),
+#endif
 #ifdef TABRIX_WITH_URL
     method<register_url>(
         "register_url",

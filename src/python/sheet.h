@@ -44,7 +44,7 @@ class ExclusiveBorrow {
 // null entry. The class's methods are their concatenation in this order.
 extern PyMethodDef kSheetMethods[];        // sheet.cpp: cells, values, spills, names, pins
 extern PyMethodDef kSheetEditorMethods[];  // editor.cpp: list_functions, signature_help, complete
-extern PyMethodDef kSheetPackMethods[];    // packs.cpp: register_url
+extern PyMethodDef kSheetPackMethods[];    // packs.cpp: register_datetime, register_url
 
 // Creates the Sheet type (a new reference), or null with an exception.
 PyObject* make_sheet_type();
