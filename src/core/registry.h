@@ -95,6 +95,11 @@ class CustomFunction {
   // Called with the flattened argument values (each argument's elements row-major). A
   // failure is an error text.
   virtual Result<CellValue, std::string> call(const std::vector<CellValue>& args) const = 0;
+  // True when a call may answer differently for the same arguments (a clock such as NOW):
+  // a recalculation then evaluates every formula that calls it again, even when nothing it
+  // reads has changed. Asked on every call; must not change after registration. Default:
+  // false.
+  virtual bool is_volatile() const { return false; }
 };
 
 struct RegistryError {

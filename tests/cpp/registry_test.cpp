@@ -189,6 +189,19 @@ TEST(RegistryTest, HandlerDefaults) {
   EXPECT_EQ(t.parse_with("xbc", "ignored"), std::nullopt);
 }
 
+TEST(RegistryTest, FunctionsAreStableUnlessTheyMarkThemselvesVolatile) {
+  class Clock : public TestFunction {
+   public:
+    Clock() : TestFunction("CLOCK") {}
+    bool is_volatile() const override { return true; }
+  };
+  Registry r;
+  ASSERT_TRUE(r.register_function(fn("stable")).ok());
+  ASSERT_TRUE(r.register_function(std::make_shared<Clock>()).ok());
+  EXPECT_FALSE(r.find_function("STABLE")->is_volatile());
+  EXPECT_TRUE(r.find_function("clock")->is_volatile());
+}
+
 TEST(RegistryTest, RenderAndCoerceNumber) {
   Registry r;
   ASSERT_TRUE(r.register_type(std::make_shared<TestHandler>("money")));
