@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/value.h"
 
@@ -34,6 +35,10 @@ inline Error range_error(std::string m) {
 inline Error syntax_error(std::string m) {
   return {Error::Kind::Syntax, std::move(m)};
 }
+
+// `text` in single quotes for messages, cut after 64 bytes (at a character boundary) with
+// "..." so that a huge input makes a short message. Cannot fail.
+std::string quote(std::string_view text);
 
 // The pack functions' reading of a library failure: `Value` with detail "out of range: " +
 // message for range failures, the message alone otherwise. Cannot fail.

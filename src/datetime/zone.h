@@ -91,6 +91,10 @@ TimeZone local_zone();
 // anything else is looked up whole with `load_zone`, whose error it returns.
 Result<TimeZone, Error> parse_timezone(std::string_view text);
 
+// A UTC offset "±HH", "±HHMM", "±HH:MM", "±HHMMSS" or "±HH:MM:SS" (two-digit fields,
+// minutes and seconds below 60, hours below 26). Fails with a Syntax error quoting it.
+Result<int32_t, Error> parse_utc_offset(std::string_view text);
+
 // "+HH:MM" of an offset in seconds, the seconds dropped ("-00:00" for -30). Cannot fail.
 std::string offset_text_hhmm(int32_t seconds);
 // "±HH:MM" of an offset rounded to the nearest whole minute ("+00:00" for zero); used

@@ -8,9 +8,10 @@
 //   offset     = "Z" | ("+" | "-") HH [":"] MM [ [":"] SS ]
 //   annotation = IANA name | "UTC" | ("+" | "-") HH ":" MM [":" SS]
 // A named zone decides the instant: the offset picks between the two readings of a civil
-// time in a fold and must be one the zone has at that instant; a civil time in a gap takes
-// the given offset when it is one of the two around the gap. An offset annotation makes a
-// fixed-offset zone, and the written offset must agree with it.
+// time in a fold and must be the one the zone has at that instant (compared to the minute
+// unless seconds are written); a civil time in a gap is refused; without an offset the civil
+// time is resolved compatibly. "Z" with a zone names the instant in UTC. An offset
+// annotation makes a fixed-offset zone, and the written offset must agree with it.
 #pragma once
 
 #include <cstdint>
