@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/pack_install.h"
 #include "datetime/functions.h"
 #include "datetime/handlers.h"
 
@@ -10,26 +11,22 @@ namespace tabrix::datetime {
 
 RegistryStatus register_on_sheet(Sheet& sheet) {
   // The handler order decides which type claims a typed-in text first.
-  std::shared_ptr<const CustomTypeHandler> handlers[] = {
-      std::make_shared<ZonedHandler>(), std::make_shared<DateTimeHandler>(),
-      std::make_shared<DateHandler>(),  std::make_shared<TimeHandler>(),
-      std::make_shared<SpanHandler>(),  std::make_shared<TimeZoneHandler>(),
-  };
-  for (auto& handler : handlers) {
-    auto status = sheet.register_type(std::move(handler));
-    if (!status) return status;
-  }
+  auto types = install_types(sheet, {
+                                        std::make_shared<ZonedHandler>(),
+                                        std::make_shared<DateTimeHandler>(),
+                                        std::make_shared<DateHandler>(),
+                                        std::make_shared<TimeHandler>(),
+                                        std::make_shared<SpanHandler>(),
+                                        std::make_shared<TimeZoneHandler>(),
+                                    });
+  if (!types) return types;
   // The scratch registry checks the names against the built-ins and each other first; the
   // names are fixed, so it cannot refuse one.
   Registry scratch;
   for (auto add : {register_date_functions, register_span_functions, register_time_functions,
                    register_datetime_functions, register_zoned_functions, register_accessors})
     add(scratch);
-  for (auto& function : std::move(scratch).into_functions()) {
-    auto status = sheet.register_function(std::move(function));
-    if (!status) return status;
-  }
-  return std::monostate{};
+  return install_functions(sheet, std::move(scratch));
 }
 
 }  // namespace tabrix::datetime

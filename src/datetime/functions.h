@@ -61,6 +61,7 @@ class TableFunction final : public CustomFunction {
   explicit TableFunction(const FunctionEntry& entry) : entry_(&entry) {}
   std::string name() const override { return std::string(entry_->name); }
   CallResult call(const Args& args) const override;
+  bool is_volatile() const override { return entry_->is_volatile; }
   const FunctionEntry& entry() const { return *entry_; }
 
  private:

@@ -41,10 +41,6 @@ Failure<std::string> mapped_failure(const Error& error) {
   return fail(map_datetime_err(error).display());
 }
 
-const CellValue* arg_at(const Args& args, size_t position) {
-  return position >= 1 && position <= args.size() ? &args[position - 1] : nullptr;
-}
-
 Failure<std::string> count_failure(const FunctionEntry& entry, size_t count) {
   if (!entry.count_detail.empty()) return value_failure(std::string(entry.count_detail));
   return value_failure(cat(entry.name, ": expected ", int(entry.min_args), " arg(s), got ", count));
@@ -53,14 +49,6 @@ Failure<std::string> count_failure(const FunctionEntry& entry, size_t count) {
 ArgResult<std::monostate> enforce_arity(size_t count, size_t expected, std::string_view name) {
   if (count == expected) return std::monostate{};
   return value_failure(cat(name, ": expected ", expected, " arg(s), got ", count));
-}
-
-ArgResult<double> arg_number(const Args& args, size_t position, std::string_view name) {
-  const CellValue* arg = arg_at(args, position);
-  if (!arg) return value_failure(cat(name, ": missing arg #", position));
-  auto n = arg->as_number();
-  if (!n) return value_failure(cat(name, ": arg #", position, " must be a number"));
-  return *n;
 }
 
 ArgResult<int64_t> ranged_int(double number, std::string_view name, Field field) {

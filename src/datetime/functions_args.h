@@ -1,6 +1,7 @@
 // Argument readers of the date/time functions and the texts of their failures.
 //
-// Positions are 1-based; an argument is absent when the list is shorter. Every failure is the
+// Positions are 1-based; an argument is absent when the list is shorter (`arg_at` and
+// `arg_number` are the packs' shared readers, core/pack_args.h). Every failure is the
 // display text of a `Value` error naming the function ("#VALUE! DATE: arg #2 must be a
 // number"), ready to be returned from `CustomFunction::call`.
 #pragma once
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/pack_args.h"
 #include "core/result.h"
 #include "core/value.h"
 #include "datetime/civil.h"
@@ -44,17 +46,10 @@ ArgResult<T> decoded(Decoded<T> value) {
 template <class... Parts>
 std::string cat(const Parts&... parts);
 
-// The argument at `position`, or null when absent. Cannot fail.
-const CellValue* arg_at(const Args& args, size_t position);
-
 // The count failure of a table entry: its own detail, or enforce_arity's. Cannot fail.
 Failure<std::string> count_failure(const FunctionEntry& entry, size_t count);
 // "{name}: expected {expected} arg(s), got {count}" when the counts differ.
 ArgResult<std::monostate> enforce_arity(size_t count, size_t expected, std::string_view name);
-
-// The numeric reading of an argument. Fails with "{name}: missing arg #{position}" or
-// "{name}: arg #{position} must be a number".
-ArgResult<double> arg_number(const Args& args, size_t position, std::string_view name);
 
 // The integer fields of DATE, TIME and DATETIME with the range of their integer type.
 enum class Field : uint8_t { Year, Month, Day, Hour, Minute, Second, Nanos };
