@@ -19,14 +19,9 @@ int64_t floor_mod(int64_t a, int64_t b) {
   return a - floor_div(a, b) * b;
 }
 
-struct Ymd {
-  int64_t year;
-  int month;
-  int day;
-};
+}  // namespace
 
-// The inverse of days_from_civil, for any day number.
-Ymd civil_from_days(int64_t days) {
+YearMonthDay civil_from_days(int64_t days) {
   int64_t z = days + 719468;
   int64_t era = floor_div(z, 146097);
   int64_t doe = z - era * 146097;
@@ -37,6 +32,8 @@ Ymd civil_from_days(int64_t days) {
   int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
   return {yoe + era * 400 + (m <= 2), m, d};
 }
+
+namespace {
 
 // A left-to-right reader over one text; `fail` builds the message for the whole input.
 struct Reader {
@@ -199,7 +196,7 @@ Result<Date, Error> date_from_days(int64_t days) {
     return fail(range_error("day number " + std::to_string(days) +
                             " is outside the supported dates (-9999-01-01..9999-12-31)"));
   }
-  Ymd c = civil_from_days(days);
+  YearMonthDay c = civil_from_days(days);
   return Date{static_cast<int32_t>(c.year), static_cast<uint8_t>(c.month),
               static_cast<uint8_t>(c.day)};
 }

@@ -66,9 +66,9 @@ struct IsoWeek {
 };
 IsoWeek iso_week(Date date);
 
-// Checked constructors. Fail with a Range error naming the field and the value ("invalid
-// date 2023-02-29: February 2023 has 28 days", "month 13 is out of range (1..12)", "year
-// 10000 is out of range (-9999..9999)", "hour 24 is out of range (0..23)").
+// Checked constructors. Fail with a Range error naming the field and the value ("day 29 is
+// out of range for February 2023 (1..28)", "month 13 is out of range (1..12)", "year 10000
+// is out of range (-9999..9999)", "hour 24 is out of range (0..23)").
 Result<Date, Error> make_date(int64_t year, int64_t month, int64_t day);
 Result<Time, Error> make_time(int64_t hour, int64_t minute, int64_t second, int64_t nanosecond);
 
@@ -80,6 +80,14 @@ inline int64_t days_from_epoch(Date d) {
   return days_from_civil(d.year, d.month, d.day);
 }
 Result<Date, Error> date_from_days(int64_t days);
+// The calendar day of any day number, unchecked, for arithmetic that may pass the range on
+// its way. Cannot fail.
+struct YearMonthDay {
+  int64_t year;
+  int month;
+  int day;
+};
+YearMonthDay civil_from_days(int64_t days);
 
 // Nanoseconds since midnight, and back (the argument is reduced modulo one day, so any
 // count wraps around midnight). Cannot fail.

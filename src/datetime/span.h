@@ -5,8 +5,8 @@
 // Two text forms:
 //   ISO 8601:  ["+" | "-"] "P" [n "Y"] [n "M"] [n "W"] [n "D"]
 //                          ["T" [n "H"] [n "M"] [n ["." 1*9DIGIT] "S"]]
-//              (designators in either case; the fraction may be written on the smallest
-//              clock unit present; at least one unit)
+//              (designators in either case; a fraction only on seconds; at least one
+//              unit; a seconds count past its limit is held in the sub-second units)
 //   friendly:  ["+" | "-"] item *( [","] 1*" " item ) [" ago"]
 //              item = n [" "] unit, unit = y yr yrs year years mo mos month months w wk
 //              wks week weeks d day days h hr hrs hour hours m min mins minute minutes
