@@ -1,7 +1,6 @@
 #include "datetime/functions_args.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace tabrix::datetime {
@@ -182,52 +181,6 @@ ArgResult<Zoned> arg_zoned_only(const Args& args, std::string_view name) {
   const CellValue* arg = arg_at(args, 1);
   if (!arg) return value_failure(cat(name, ": missing arg #1"));
   return arg_zoned(args, name);
-}
-
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = text[i];
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        continue;
-      case '\\':
-        out += "\\\\";
-        continue;
-      case '\t':
-        out += "\\t";
-        continue;
-      case '\r':
-        out += "\\r";
-        continue;
-      case '\n':
-        out += "\\n";
-        continue;
-      case '\0':
-        out += "\\0";
-        continue;
-      default:
-        break;
-    }
-    // C0 controls and DEL; C1 controls are U+0080..U+009F, encoded C2 80..C2 9F.
-    unsigned code = c;
-    bool control = c < 0x20 || c == 0x7f;
-    if (c == 0xc2 && i + 1 < text.size() && (unsigned char)text[i + 1] >= 0x80 &&
-        (unsigned char)text[i + 1] <= 0x9f) {
-      code = (unsigned char)text[++i];
-      control = true;
-    }
-    if (control) {
-      char buf[16];
-      std::snprintf(buf, sizeof buf, "\\u{%x}", code);
-      out += buf;
-    } else {
-      out += char(c);
-    }
-  }
-  out += '"';
-  return out;
 }
 
 }  // namespace tabrix::datetime

@@ -108,10 +108,6 @@ ArgResult<DateLike> arg_date_like(const Args& args, std::string_view name);
 ArgResult<TimeLike> arg_time_like(const Args& args, std::string_view name);
 ArgResult<Zoned> arg_zoned_only(const Args& args, std::string_view name);
 
-// The text of `value` as a quoted, escaped literal: "a\"b". Control characters are written
-// \t, \r, \n, \0 or \u{hex}. Cannot fail.
-std::string quoted(std::string_view text);
-
 // ---- cat ----------------------------------------------------------------------------------
 
 namespace detail {

@@ -1,4 +1,5 @@
 // TIMEZONE, ZONED / TO_ZONED, IN_TZ and TO_UTC.
+#include "core/unicode.h"
 #include "datetime/functions_args.h"
 #include "datetime/functions_impl.h"
 
@@ -30,7 +31,7 @@ ArgResult<Disambiguation> arg_disambiguation(const Args& args) {
     if (choice.text == lower) return choice.how;
   return value_failure(
       cat("ZONED: disambiguation must be 'compatible', 'earlier', 'later', or 'reject' (got ",
-          quoted(lower), ")"));
+          quoted_form(lower), ")"));
 }
 
 // The zoned value `z` moved to `zone`, the instant unchanged.
