@@ -1,5 +1,6 @@
 #include "datetime/civil.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -187,6 +188,14 @@ int64_t days_from_civil(int64_t y, int m, int d) {
   int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
   int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + doe - 719468;
+}
+
+int64_t add_months_to_day(int64_t days, int64_t months) {
+  YearMonthDay ymd = civil_from_days(days);
+  int64_t index = ymd.year * 12 + (ymd.month - 1) + months;
+  int64_t year = floor_div(index, 12);
+  int month = static_cast<int>(index - year * 12) + 1;
+  return days_from_civil(year, month, std::min(ymd.day, days_in_month(year, month)));
 }
 
 Result<Date, Error> date_from_days(int64_t days) {

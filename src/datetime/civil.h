@@ -88,6 +88,10 @@ struct YearMonthDay {
   int day;
 };
 YearMonthDay civil_from_days(int64_t days);
+// The day number `months` calendar months after day `days`, the day of the month clamped
+// to the last day of the month reached (2024-01-31 plus one month is 2024-02-29).
+// Unchecked. Cannot fail.
+int64_t add_months_to_day(int64_t days, int64_t months);
 
 // Nanoseconds since midnight, and back (the argument is reduced modulo one day, so any
 // count wraps around midnight). Cannot fail.

@@ -272,12 +272,7 @@ Nanos shift_months(Nanos point, int64_t months) {
     rest += kNanosPerDay;
     --day;
   }
-  YearMonthDay ymd = civil_from_days(static_cast<int64_t>(day));
-  int64_t index = ymd.year * 12 + (ymd.month - 1) + months;
-  int64_t year = index >= 0 ? index / 12 : -((-index + 11) / 12);
-  int month = static_cast<int>(index - year * 12) + 1;
-  int d = std::min(ymd.day, days_in_month(year, month));
-  return Nanos(days_from_civil(year, month, d)) * kNanosPerDay + rest;
+  return Nanos(add_months_to_day(static_cast<int64_t>(day), months)) * kNanosPerDay + rest;
 }
 
 Nanos shift(Nanos point, const Span& s) {
