@@ -42,7 +42,7 @@ Failure<std::string> mapped_failure(const Error& error) {
 
 Failure<std::string> count_failure(const FunctionEntry& entry, size_t count) {
   if (!entry.count_detail.empty()) return value_failure(std::string(entry.count_detail));
-  return value_failure(cat(entry.name, ": expected ", int(entry.min_args), " arg(s), got ", count));
+  return fail(std::move(enforce_arity(count, entry.min_args, entry.name).error()));
 }
 
 ArgResult<std::monostate> enforce_arity(size_t count, size_t expected, std::string_view name) {
