@@ -134,3 +134,15 @@ def test_signature_and_arguments():
     assert Sheet.register_datetime.__text_signature__ == "($self)"
     with pytest.raises(TypeError):
         Sheet().register_datetime(1)
+
+
+def test_saved_form_lists_and_reinstalls_the_pack():
+    s = Sheet()
+    s.register_datetime()
+    s.set_cells([("A1", "2026-04-02"), ("A2", "=DATEADD(A1, DAYS(1))")])
+    saved = s.to_dict()
+    assert saved["packs"] == ["datetime"]
+    t = Sheet()
+    t.load_dict(saved)
+    assert t.get_typed("A2") == {"type_tag": "jdate", "data": "2026-04-03"}
+    assert Sheet().to_dict()["packs"] == []
