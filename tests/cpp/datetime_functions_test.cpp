@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "datetime/functions.h"
 
