@@ -402,3 +402,25 @@ def test_error_values_fail_the_type_test(sheet):
     assert typed(sheet, "=DATE(B1, 1, 1)") == v("DATE: arg #1 must be a number")
     assert typed(sheet, "=WEEKDAY(DATE(2024, 6, 17), B1)") == v("WEEKDAY: iso arg must be a boolean")
     sheet.set_cells([("B1", "")])
+
+
+def test_clock_functions_read_the_host_clock_and_zone(sheet):
+    import datetime as pydt
+
+    before = pydt.datetime.now(pydt.timezone.utc).replace(microsecond=0)
+    today_before = pydt.date.today()
+    sheet.set_cells([("B1", "=ISO(UTCNOW())"), ("B2", "=ISO(NOW())"), ("B3", "=ISO(TODAY())"),
+                     ("B4", "=TZ_OFFSET_SECONDS(NOW())")])
+    after = pydt.datetime.now(pydt.timezone.utc) + pydt.timedelta(seconds=1)
+    utc, local, today, offset = (sheet.get_typed(c) for c in ("B1", "B2", "B3", "B4"))
+    assert utc.endswith("+00:00[UTC]")
+    for text in (utc, local):
+        # whole seconds and the offset; Python reads at most six fraction digits
+        stamp = text[: text.index("[")]
+        offset_text = "+00:00" if stamp.endswith("Z") else stamp[-6:]
+        instant = pydt.datetime.fromisoformat(stamp[:19] + offset_text)
+        assert before <= instant <= after, text
+    assert offset == pydt.datetime.now().astimezone().utcoffset().total_seconds()
+    assert today in {today_before.isoformat(), pydt.date.today().isoformat()}
+    sheet.set_cells([(c, "") for c in ("B1", "B2", "B3", "B4")])
+
