@@ -20,6 +20,7 @@ struct Error {
     Zone,       // a time zone name the database does not know
     Ambiguous,  // a civil time that falls in a gap or fold and was asked to be unique
     Format,     // a strftime conversion the value cannot supply, or a malformed one
+    Invalid,    // a combination a value cannot hold: span units of both signs
   };
   Kind kind;
   std::string message;

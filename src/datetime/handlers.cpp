@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/operators.h"
 #include "datetime/arithmetic.h"
 #include "datetime/encoding.h"
 #include "datetime/strftime.h"
@@ -74,24 +75,6 @@ bool own_pair(const CellValue& l, const CellValue& r, std::string_view tag) {
   return has_tag(l, tag) && has_tag(r, tag);
 }
 
-bool holds(ComparisonOperator op, int order) {
-  switch (op) {
-    case ComparisonOperator::Eq:
-      return order == 0;
-    case ComparisonOperator::Ne:
-      return order != 0;
-    case ComparisonOperator::Lt:
-      return order < 0;
-    case ComparisonOperator::Le:
-      return order <= 0;
-    case ComparisonOperator::Gt:
-      return order > 0;
-    case ComparisonOperator::Ge:
-      return order >= 0;
-  }
-  return false;
-}
-
 // Compares two values of the handler's own tag after decoding both (left first); a decoding
 // failure is the parser's text.
 template <class T, class Decode, class Order>
@@ -102,7 +85,7 @@ CompareAnswer compare_decoded(ComparisonOperator op, const CellValue& l, const C
   if (!*a) return fail(a->error().message);
   auto b = decode(r);
   if (!*b) return fail(b->error().message);
-  return holds(op, order(a->value(), b->value()));
+  return order_satisfies(op, order(a->value(), b->value()));
 }
 
 template <class T>
@@ -367,7 +350,7 @@ CompareAnswer TimeZoneHandler::compare(ComparisonOperator op, const CellValue& l
                                        const CellValue& r) const {
   if (!own_pair(l, r, kTimeZoneTag)) return std::nullopt;
   if (op != ComparisonOperator::Eq && op != ComparisonOperator::Ne) return std::nullopt;
-  return holds(op, l.as_custom().data == r.as_custom().data ? 0 : 1);
+  return order_satisfies(op, l.as_custom().data == r.as_custom().data ? 0 : 1);
 }
 
 std::vector<std::shared_ptr<const CustomTypeHandler>> make_handlers() {

@@ -317,9 +317,10 @@ Result<Span, Error> Span::with(Unit unit, int64_t count) const {
   for (int k = 0; k < kUnitCount; ++k) others |= k != i && magnitude_[k] != 0;
   int s = count < 0 ? -1 : count > 0 ? 1 : 0;
   if (s != 0 && others && s != sign_) {
-    return fail(range_error(
-        "cannot set " + std::string(info(unit).name) + " to " + std::to_string(count) + " in a " +
-        (sign_ < 0 ? "negative" : "positive") + " span: all units share one sign"));
+    return fail(Error{Error::Kind::Invalid, "cannot set " + std::string(info(unit).name) + " to " +
+                                                std::to_string(count) + " in a " +
+                                                (sign_ < 0 ? "negative" : "positive") +
+                                                " span: all units share one sign"});
   }
   // The ISO form writes seconds and sub-second units as one number of seconds; keeping
   // that number within the seconds limit lets every written text read back.

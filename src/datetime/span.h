@@ -6,9 +6,9 @@
 //   ISO 8601:  ["+" | "-"] "P" [n "Y"] [n "M"] [n "W"] [n "D"]
 //                          ["T" [n "H"] [n "M"] [n ["." 1*9DIGIT] "S"]]
 //              (designators in either case; a fraction only on seconds; at least one
-//              unit; a seconds count past its limit is held in the sub-second units)
-//   friendly:  ["+" | "-"] item *( [","] 1*" " item ) [" ago"]
-//              item = n [" "] unit, unit = y yr yrs year years mo mos month months w wk
+//              unit; seconds and sub-second units together below 631,107,417,601 s)
+//   friendly:  ["+" | "-"] item *( [","] *" " item ) [" ago"]
+//              item = n *" " unit, unit = y yr yrs year years mo mos month months w wk
 //              wks week weeks d day days h hr hrs hour hours m min mins minute minutes
 //              s sec secs second seconds ms msec millisecond(s) us µs usec microsecond(s)
 //              ns nsec nanosecond(s); each unit at most once; " ago" negates
@@ -62,8 +62,8 @@ class Span {
   Unit largest_unit() const;
 
   // This span with `unit` set to `count`. Fails with a Range error when |count| is past the
-  // unit's limit ("years count 20000 is out of range (limit 19998)"), or when the count's
-  // sign differs from the sign of the other non-zero units.
+  // unit's limit ("years count 20000 is out of range (limit 19998)"), or with an Invalid
+  // error when the count's sign differs from the sign of the other non-zero units.
   Result<Span, Error> with(Unit unit, int64_t count) const;
   // The span with its sign flipped. Cannot fail.
   Span negated() const;

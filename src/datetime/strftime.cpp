@@ -43,10 +43,37 @@ Error format_error(std::string message) {
   return {Error::Kind::Format, std::move(message)};
 }
 
+// Walks a format: `literal(i)` for each plain character at index i of the piece being
+// walked, `conversion(conv)` for each conversion ("%Y", "%:z", "%.f"), with %D %F %T %R
+// expanded. A conversion cut off at the end or unknown in its three-character form fails
+// with an error of `kind` naming the whole format.
+template <class Literal, class Conversion>
+std::optional<Error> walk(std::string_view whole, std::string_view fmt, Error::Kind kind,
+                          Literal literal, Conversion conversion) {
+  for (size_t i = 0; i < fmt.size(); ++i) {
+    if (fmt[i] != '%') {
+      if (auto e = literal(fmt, i)) return e;
+      continue;
+    }
+    size_t len = i + 1 < fmt.size() && (fmt[i + 1] == ':' || fmt[i + 1] == '.') ? 3 : 2;
+    if (i + len > fmt.size())
+      return Error{kind, "format " + quote(whole) + " ends inside a conversion"};
+    std::string_view conv = fmt.substr(i, len);
+    i += len - 1;
+    if (len == 3 && conv != "%:z" && conv != "%.f")
+      return Error{kind, "unknown conversion " + std::string(conv) + " in format " + quote(whole)};
+    std::string_view sub = len == 2 ? expansion(conv[1]) : std::string_view();
+    auto e = sub.empty() ? conversion(conv) : walk(whole, sub, kind, literal, conversion);
+    if (e) return e;
+  }
+  return std::nullopt;
+}
+
 // ---- formatting ----
 
 struct Formatter {
   const FormatInput& in;
+  std::string_view format_text;
   std::string out;
 
   std::optional<Error> need(bool has, std::string_view conv, std::string_view what) {
@@ -159,31 +186,20 @@ struct Formatter {
         out += '%';
         break;
       default:
-        return format_error("unknown conversion " + std::string(conv));
+        return format_error("unknown conversion " + std::string(conv) + " in format " +
+                            quote(format_text));
     }
     return std::nullopt;
   }
 
   std::optional<Error> run(std::string_view fmt) {
-    for (size_t i = 0; i < fmt.size(); ++i) {
-      if (fmt[i] != '%') {
-        out += fmt[i];
-        continue;
-      }
-      if (i + 1 == fmt.size()) return format_error("format ends inside a conversion '%'");
-      size_t len = (fmt[i + 1] == ':' || fmt[i + 1] == '.') ? 3 : 2;
-      if (i + len > fmt.size()) return format_error("format ends inside a conversion");
-      std::string_view conv = fmt.substr(i, len);
-      i += len - 1;
-      if (len == 3 && conv != "%:z" && conv != "%.f")
-        return format_error("unknown conversion " + std::string(conv));
-      if (auto sub = expansion(conv[1]); len == 2 && !sub.empty()) {
-        if (auto e = run(sub)) return e;
-      } else if (auto e = put(conv)) {
-        return e;
-      }
-    }
-    return std::nullopt;
+    return walk(
+        fmt, fmt, Error::Kind::Format,
+        [&](std::string_view piece, size_t i) -> std::optional<Error> {
+          out += piece[i];
+          return std::nullopt;
+        },
+        [&](std::string_view conv) { return put(conv); });
   }
 };
 
@@ -379,36 +395,20 @@ struct Matcher {
     }
   }
 
-  std::optional<Error> run(std::string_view fmt) {
-    for (size_t i = 0; i < fmt.size(); ++i) {
-      char c = fmt[i];
-      if (is_space(c)) {
-        while (pos < text.size() && is_space(text[pos])) ++pos;
-        continue;
-      }
-      if (c != '%') {
-        if (pos >= text.size() || text[pos] != c) return fail_at("", quote(fmt.substr(i, 1)));
-        ++pos;
-        continue;
-      }
-      if (i + 1 == fmt.size())
-        return syntax_error("format " + quote(format) + " ends inside a conversion");
-      size_t len = (fmt[i + 1] == ':' || fmt[i + 1] == '.') ? 3 : 2;
-      if (i + len > fmt.size())
-        return syntax_error("format " + quote(format) + " ends inside a conversion");
-      std::string_view conv = fmt.substr(i, len);
-      i += len - 1;
-      if (len == 3 && conv != "%:z" && conv != "%.f") {
-        return syntax_error("unknown conversion " + std::string(conv) + " in format " +
-                            quote(format));
-      }
-      if (auto sub = expansion(conv[1]); len == 2 && !sub.empty()) {
-        if (auto e = run(sub)) return e;
-      } else if (auto e = take(conv)) {
-        return e;
-      }
-    }
-    return std::nullopt;
+  std::optional<Error> run() {
+    return walk(
+        format, format, Error::Kind::Syntax,
+        [&](std::string_view piece, size_t i) -> std::optional<Error> {
+          if (is_space(piece[i])) {
+            while (pos < text.size() && is_space(text[pos])) ++pos;
+          } else if (pos < text.size() && text[pos] == piece[i]) {
+            ++pos;
+          } else {
+            return fail_at("", quote(piece.substr(i, 1)));
+          }
+          return std::nullopt;
+        },
+        [&](std::string_view conv) { return take(conv); });
   }
 };
 
@@ -433,14 +433,14 @@ FormatInput format_input(const Zoned& z) {
 }
 
 Result<std::string, Error> format(std::string_view fmt, const FormatInput& input) {
-  Formatter f{input, {}};
+  Formatter f{input, fmt, {}};
   if (auto e = f.run(fmt)) return fail(std::move(*e));
   return std::move(f.out);
 }
 
 Result<ParsedFields, Error> parse_fields(std::string_view text, std::string_view fmt) {
   Matcher m{text, fmt};
-  if (auto e = m.run(fmt)) return fail(std::move(*e));
+  if (auto e = m.run()) return fail(std::move(*e));
   if (m.pos != text.size()) return fail(m.fail_at("", "end of text"));
   return std::move(m.f);
 }

@@ -3,9 +3,9 @@
 // (a date without a year) instead of inventing the missing part.
 //
 // Conversions (both directions unless marked):
-//   %Y year (at least 4 digits, "-" for negative)   %C century (format only)   %y 2-digit year
+//   %Y year (at least 4 digits, "-" for negative)   %C century                 %y 2-digit year
 //   %m month 01-12      %d day 01-31      %e day, space-padded     %j day of year 001-366
-//   %H hour 00-23       %I hour 01-12     %M minute 00-59          %S second 00-60
+//   %H hour 00-23       %I hour 01-12     %M minute 00-59          %S second 00-59
 //   %f nanoseconds, 9 digits (parse: 1-9 digits)   %.f "." and the fraction as in the
 //   canonical texts, nothing when zero (parse: optional)           %p AM/PM (parse: any case)
 //   %a %A weekday name  %b %h %B month name (parse: any case, short or full)
@@ -46,8 +46,8 @@ FormatInput format_input(const DateTime& dt);
 FormatInput format_input(const Zoned& z);
 
 // Formats per `format`. Fails with a Format error when a conversion needs a field the value
-// does not carry ("%H needs a time of day") or is unknown or cut off ("unknown conversion
-// %K"), naming the conversion.
+// does not carry ("%H needs a time of day, which the value does not carry"), or is unknown
+// or cut off ("unknown conversion %K in format '%K'").
 Result<std::string, Error> format(std::string_view format, const FormatInput& input);
 
 // The fields a parse found; each is set only when the text supplied it.

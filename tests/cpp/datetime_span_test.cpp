@@ -95,6 +95,7 @@ TEST(DatetimeSpan, UnitsShareOneSign) {
   EXPECT_EQ(s.with(Unit::Minutes, -30)->get(Unit::Minutes), -30);
   auto mixed = s.with(Unit::Minutes, 30);
   ASSERT_FALSE(mixed);
+  EXPECT_EQ(mixed.error().kind, Error::Kind::Invalid);
   EXPECT_EQ(mixed.error().message,
             "cannot set minutes to 30 in a negative span: all units share one sign");
   // Replacing the only non-zero unit may change the sign; clearing it gives zero.

@@ -50,10 +50,10 @@ TEST_F(DatetimeStrftime, Format) {
       {format_input(DateTime{date, time}), "%z",
        "%z needs a time zone, which the value does "
        "not carry"},
-      {format_input(date), "%K", "unknown conversion %K"},
-      {format_input(date), "%:x", "unknown conversion %:x"},
-      {format_input(date), "%Y%", "format ends inside a conversion '%'"},
-      {format_input(date), "%:", "format ends inside a conversion"},
+      {format_input(date), "%K", "unknown conversion %K in format '%K'"},
+      {format_input(date), "%:x", "unknown conversion %:x in format '%:x'"},
+      {format_input(date), "%Y%", "format '%Y%' ends inside a conversion"},
+      {format_input(date), "%:", "format '%:' ends inside a conversion"},
   };
   for (const auto& c : kBad) {
     auto out = format(c.format, c.input);
