@@ -16,9 +16,11 @@ namespace tabrix::py {
 namespace {
 
 #ifdef TABRIX_WITH_DATETIME
+using RegisterDatetimeSig = Signature<"register_datetime($self)">;
+
 PyObject* register_datetime(PyObject* self, PyObject* const*, Py_ssize_t nargs, PyObject* kw) {
   ExclusiveBorrow b(self);
-  if (!b.ok() || !no_args("register_datetime", nargs, kw)) return nullptr;
+  if (!b.ok() || !no_args<RegisterDatetimeSig>(nargs, kw)) return nullptr;
   auto status = datetime::register_on_sheet(b.sheet());
   if (!status) return raise_value_error(status.error().display());
   Py_RETURN_NONE;
@@ -26,9 +28,11 @@ PyObject* register_datetime(PyObject* self, PyObject* const*, Py_ssize_t nargs, 
 #endif
 
 #ifdef TABRIX_WITH_URL
+using RegisterUrlSig = Signature<"register_url($self)">;
+
 PyObject* register_url(PyObject* self, PyObject* const*, Py_ssize_t nargs, PyObject* kw) {
   ExclusiveBorrow b(self);
-  if (!b.ok() || !no_args("register_url", nargs, kw)) return nullptr;
+  if (!b.ok() || !no_args<RegisterUrlSig>(nargs, kw)) return nullptr;
   auto status = url::register_on_sheet(b.sheet());
   if (!status) return raise_value_error(status.error().display());
   Py_RETURN_NONE;
@@ -58,20 +62,16 @@ bool pack_installed(const Sheet& sheet, const Pack& pack) {
 
 PyMethodDef kSheetPackMethods[] = {
 #ifdef TABRIX_WITH_DATETIME
-    method<register_datetime>(
-        "register_datetime",
-        "register_datetime($self)\n--\n\n"
-        "Install the date/time pack on this sheet: the six types jzoned, jdatetime, jdate,\n"
-        "jtime, jspan and jtimezone, then the 52 date/time functions. Raises ValueError on\n"
-        "the first registration that fails (a second call fails on jzoned); what was\n"
-        "registered before it stays. Does not recalculate."),
+    method<register_datetime, RegisterDatetimeSig,
+           "Install the date/time pack on this sheet: the six types jzoned, jdatetime, jdate,\n"
+           "jtime, jspan and jtimezone, then the 52 date/time functions. Raises ValueError on\n"
+           "the first registration that fails (a second call fails on jzoned); what was\n"
+           "registered before it stays. Does not recalculate.">(),
 #endif
 #ifdef TABRIX_WITH_URL
-    method<register_url>(
-        "register_url",
-        "register_url($self)\n--\n\n"
-        "Install the twelve URL_* functions on this sheet. Raises ValueError when\n"
-        "they are already installed. Does not recalculate."),
+    method<register_url, RegisterUrlSig,
+           "Install the URL_* functions on this sheet. Raises ValueError when they are\n"
+           "already installed. Does not recalculate.">(),
 #endif
     {nullptr, nullptr, 0, nullptr},
 };
