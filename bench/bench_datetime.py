@@ -12,17 +12,9 @@ import time
 import zoneinfo
 
 import tabrix
+from bench_sheet import best_of
 
 ZONES = ["America/New_York", "Europe/Paris", "Asia/Tokyo", "Australia/Sydney", "America/Sao_Paulo"]
-
-
-def best_of(fn, repeat):
-    best = float("inf")
-    for _ in range(repeat):
-        start = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - start)
-    return best
 
 
 def inputs(count, seed=15):
