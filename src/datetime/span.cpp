@@ -1,7 +1,8 @@
 #include "datetime/span.h"
-#include "core/ascii.h"
 
 #include <string>
+
+#include "core/ascii.h"
 
 namespace tabrix::datetime {
 namespace {

@@ -1,8 +1,9 @@
 #include "datetime/strftime.h"
-#include "core/ascii.h"
 
 #include <array>
 #include <string>
+
+#include "core/ascii.h"
 
 namespace tabrix::datetime {
 namespace {
