@@ -1,5 +1,6 @@
 #include "core/lexer.h"
 
+#include "core/operator_table.h"
 #include "core/unicode.h"
 
 namespace tabrix {
@@ -12,17 +13,15 @@ constexpr std::string_view kTokenTypeNames[] = {
 };
 static_assert(std::size(kTokenTypeNames) == size_t(TokenType::Eof) + 1);
 
-// Characters that form a token on their own.
+// Punctuation that forms a token on its own; operators come from the operator table.
 struct SingleChar {
   char c;
   TokenType type;
 };
 constexpr SingleChar kSingleChars[] = {
-    {'%', TokenType::Operator}, {'&', TokenType::Operator},  {'*', TokenType::Operator},
-    {'+', TokenType::Operator}, {'-', TokenType::Operator},  {'/', TokenType::Operator},
-    {'^', TokenType::Operator}, {'(', TokenType::LParen},    {')', TokenType::RParen},
-    {'{', TokenType::LBrace},   {'}', TokenType::RBrace},    {',', TokenType::Comma},
-    {':', TokenType::Colon},    {';', TokenType::Semicolon}, {'#', TokenType::Hash},
+    {'(', TokenType::LParen},    {')', TokenType::RParen}, {'{', TokenType::LBrace},
+    {'}', TokenType::RBrace},    {',', TokenType::Comma},  {':', TokenType::Colon},
+    {';', TokenType::Semicolon}, {'#', TokenType::Hash},
 };
 
 bool is_ascii_digit(char c) {
@@ -100,10 +99,9 @@ Result<std::optional<Token>, std::string> Lexer::next_token() {
   }
   if (is_ascii_digit(c) || (c == '.' && is_ascii_digit(peek(1))))
     return std::optional<Token>(read_number());
-  if (c == '<' && (peek(1) == '=' || peek(1) == '>'))
-    return std::optional<Token>(single(TokenType::Operator, 2));
-  if (c == '>' && peek(1) == '=') return std::optional<Token>(single(TokenType::Operator, 2));
-  if (c == '=' || c == '<' || c == '>') return std::optional<Token>(single(TokenType::Operator, 1));
+  // The longest spelling wins: "<=" is one operator, not "<" followed by "=".
+  if (size_t n = operator_length_at(std::string_view(text_).substr(byte_)))
+    return std::optional<Token>(single(TokenType::Operator, n));
   if (is_ascii_letter(c)) {
     auto id = read_identifier();
     if (!id) return fail(std::move(id.error()));

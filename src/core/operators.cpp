@@ -9,16 +9,6 @@ namespace tabrix {
 
 namespace {
 
-struct OperatorChar {
-  char c;
-  BinaryOperator op;
-};
-constexpr OperatorChar kBinaryOperators[] = {
-    {'+', BinaryOperator::Add},    {'-', BinaryOperator::Sub}, {'*', BinaryOperator::Mul},
-    {'/', BinaryOperator::Div},    {'^', BinaryOperator::Pow}, {'%', BinaryOperator::Mod},
-    {'&', BinaryOperator::Concat},
-};
-
 // Index of an operand's element for result cell (r, c): a single row or column stretches.
 const CellValue& stretched(const ArrayValue& a, uint32_t r, uint32_t c) {
   return a.at(a.rows == 1 ? 0 : r, a.cols == 1 ? 0 : c);
@@ -132,15 +122,7 @@ FormulaError cell_limit_error(std::string_view what) {
                             " cells");
 }
 
-std::optional<BinaryOperator> binary_operator_of(char op) {
-  for (const auto& e : kBinaryOperators)
-    if (e.c == op) return e.op;
-  return std::nullopt;
-}
-
-Result<CellValue, FormulaError> eval_unary_op(char op, const CellValue& value) {
-  if (op != '+' && op != '-')
-    return fail(FormulaError::other("Unknown unary operator: " + std::string(1, op)));
+CellValue eval_unary_op(Operator op, const CellValue& value) {
   std::optional<double> x;
   if (value.is_number())
     x = value.as_double();
@@ -149,7 +131,7 @@ Result<CellValue, FormulaError> eval_unary_op(char op, const CellValue& value) {
   else if (value.is_string())
     x = parse_number(value.as_string());
   if (!x) return CellValue();
-  return CellValue::number(op == '-' ? -*x : *x);
+  return CellValue::number(op == Operator::Sub ? -*x : *x);
 }
 
 Result<Shape, FormulaError> broadcast_shape(uint32_t left_rows, uint32_t left_cols,

@@ -27,15 +27,11 @@ bool exceeds_cell_limit(uint64_t rows, uint64_t cols);
 // every array limit of the engine to share one text. Cannot fail.
 FormulaError cell_limit_error(std::string_view what);
 
-// The operator code of a formula operator character (+ - * / ^ % &); none for others.
-// Cannot fail.
-std::optional<BinaryOperator> binary_operator_of(char op);
-
 // A prefix sign applied to one value: numbers as they are, texts read with the number grammar
 // (untrimmed), booleans as 1 or 0; "-" flips the sign (so -0 is negative zero). A value
-// without such a reading (other text, Empty, Error, Custom) becomes Empty. Fails with Other
-// "Unknown unary operator: {}" for an operator other than + and -.
-Result<CellValue, FormulaError> eval_unary_op(char op, const CellValue& value);
+// without such a reading (other text, Empty, Error, Custom) becomes Empty. `op` is Add or
+// Sub; only Sub changes the sign. Cannot fail.
+CellValue eval_unary_op(Operator op, const CellValue& value);
 
 struct Shape {
   uint32_t rows;
