@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/builtins.h"  // kMaxArrayCells
+#include "core/cell_limit.h"
 
 namespace tabrix {
 
@@ -109,18 +109,6 @@ bool order_satisfies(ComparisonOperator op, int order) {
 }
 
 }  // namespace
-
-bool exceeds_cell_limit(uint64_t rows, uint64_t cols) {
-  // Either count alone past the limit would overflow the product for huge inputs.
-  if (rows == 0 || cols == 0) return false;
-  if (rows > kMaxArrayCells || cols > kMaxArrayCells) return true;
-  return rows * cols > kMaxArrayCells;
-}
-
-FormulaError cell_limit_error(std::string_view what) {
-  return FormulaError::size(std::string(what) + " exceeds " + std::to_string(kMaxArrayCells) +
-                            " cells");
-}
 
 CellValue eval_unary_op(Operator op, const CellValue& value) {
   std::optional<double> x;

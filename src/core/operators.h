@@ -14,18 +14,12 @@
 #include <optional>
 #include <string_view>
 
+#include "core/cell_limit.h"
 #include "core/registry.h"
 #include "core/result.h"
 #include "core/value.h"
 
 namespace tabrix {
-
-// True when an array of rows x cols would hold more than `kMaxArrayCells` cells; safe for
-// any 64-bit counts. Cannot fail.
-bool exceeds_cell_limit(uint64_t rows, uint64_t cols);
-// The `Size` failure "{what} exceeds 100000 cells" ("range", "broadcast result", ...), for
-// every array limit of the engine to share one text. Cannot fail.
-FormulaError cell_limit_error(std::string_view what);
 
 // A prefix sign applied to one value: numbers as they are, texts read with the number grammar
 // (untrimmed), booleans as 1 or 0; "-" flips the sign (so -0 is negative zero). A value

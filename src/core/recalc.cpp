@@ -41,8 +41,8 @@ bool is_formula_text(std::string_view text) {
   return !text.empty() && text[0] == '=';
 }
 
-// A parsed and name-expanded formula, or the error text that replaces it.
-using FormulaEntry = std::variant<AstNode, std::string>;
+// A parsed and name-expanded formula, or the failure that replaces it.
+using FormulaEntry = std::variant<AstNode, FormulaError>;
 
 template <class V>
 using IdMap = std::unordered_map<std::string, V, StringHash, std::equal_to<>>;
@@ -143,7 +143,7 @@ class RecalcPass {
       // Expanded also when no name is defined: a name left in the tree must make the formula
       // "#NAME?" without dependencies, not be read for references and evaluated.
       if (!parsed) {
-        c.formula.emplace(std::move(parsed.error()));
+        c.formula.emplace(FormulaError::from_text(parsed.error()));
       } else if (auto resolved = names::resolve_names(std::move(*parsed), s_.names_)) {
         c.formula.emplace(std::move(*resolved));
       } else {
@@ -251,8 +251,7 @@ class RecalcPass {
           s_.values_.set(*c.id, CellValue::error(std::move(result.error())));
         }
       } else {
-        s_.values_.set(
-            *c.id, CellValue::error(FormulaError::from_text(std::get<std::string>(*c.formula))));
+        s_.values_.set(*c.id, CellValue::error(std::get<FormulaError>(*c.formula)));
       }
     }
   }

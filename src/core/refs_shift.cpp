@@ -10,8 +10,6 @@ namespace {
 using refs_text::is_digit;
 using refs_text::is_letter;
 
-constexpr std::string_view kRefError = "#REF!";
-
 bool is_word_char(char c) {
   return is_letter(c) || is_digit(c) || c == '_';
 }
@@ -126,7 +124,7 @@ class Shifter {
     size_t stop = i + m.length + 1;
     auto moved = shift_cell(m);
     if (!moved) {
-      out_ += kRefError;
+      out_ += kRefErrorText;
     } else if (same(*moved, m)) {
       out_.append(text_.substr(i, stop - i));
     } else {
@@ -140,7 +138,7 @@ class Shifter {
     size_t stop = i + a.length + 1 + b.length;
     auto ma = shift_cell(a), mb = shift_cell(b);
     if (!ma || !mb) {
-      out_ += kRefError;
+      out_ += kRefErrorText;
     } else if (same(*ma, a) && same(*mb, b)) {
       out_.append(text_.substr(i, stop - i));
     } else {
@@ -155,7 +153,7 @@ class Shifter {
     size_t stop = i + m.length;
     auto moved = shift_cell(m);
     if (!moved) {
-      out_ += kRefError;
+      out_ += kRefErrorText;
     } else if (same(*moved, m)) {
       out_.append(text_.substr(i, stop - i));
     } else {
@@ -193,7 +191,7 @@ class Shifter {
     auto na = move(a.number, a.abs, delta, bound);
     auto nb = move(b.number, b.abs, delta, bound);
     if (!na || !nb) {
-      out_ += kRefError;
+      out_ += kRefErrorText;
     } else if (*na == a.number && *nb == b.number) {
       out_.append(text_.substr(i, stop - i));
     } else {
