@@ -3,13 +3,14 @@
 // in input order) and evaluates them. References to spilled cells are routed to the formula
 // that produced the spill, so the graph of one pass depends on the spills of the pass before:
 // passes repeat until the spill regions stop changing, at most four times.
-#include <deque>
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "core/a1.h"
-#include "core/dag.h"
+#include "core/cell_reads.h"
 #include "core/evaluator.h"
+#include "core/graph.h"
 #include "core/names.h"
 #include "core/parser.h"
 #include "core/sheet.h"
@@ -78,12 +79,9 @@ class RecalcPass {
     const CellValue* typed = nullptr;
     const ArrayValue* pin = nullptr;
     std::optional<FormulaEntry> formula;
-    std::vector<uint32_t> dependencies;  // candidates read, duplicates kept
-    std::vector<uint32_t> dependents;    // candidates that read this one
-    size_t in_degree = 0;
   };
 
-  // Step 1: the largest row and column in use; whole-column and whole-row ranges reach them.
+  // Bounds: the largest row and column in use; whole-column and whole-row ranges reach them.
   void compute_bounds() {
     for (const auto& [id, text] : s_.inputs_) {
       size_t digit = 0;
@@ -105,7 +103,7 @@ class RecalcPass {
     }
   }
 
-  // Steps 2 and 3: cells spilled into without an input of their own lose their values; the
+  // Spill reset: cells spilled into without an input of their own lose their values; the
   // spill state starts empty and the previous owners route references of this pass.
   void reset_spills() {
     for (const auto& [id, anchor] : s_.spill_.owners)
@@ -116,7 +114,7 @@ class RecalcPass {
     s_.spill_.owners.clear();
   }
 
-  // Step 6, done first so that the later steps can address cells by index.
+  // Candidates, numbered first so that the later stages address cells by index.
   void build_candidates() {
     cells_.reserve(s_.inputs_.size() + s_.pins_.size());
     index_.reserve(cells_.capacity());
@@ -135,7 +133,7 @@ class RecalcPass {
     for (const auto& [id, array] : s_.pins_) cells_[index_.find(id)->second].pin = &array;
   }
 
-  // Step 4: parse every formula and expand its names.
+  // Formula table: parse every formula and expand its names.
   void build_formula_table() {
     for (Candidate& c : cells_) {
       if (c.typed || !c.input || !is_formula_text(*c.input)) continue;
@@ -152,9 +150,10 @@ class RecalcPass {
     }
   }
 
-  // Steps 5 and 7: the cells each formula reads, routed to the anchors of the previous
+  // Dependencies: the cells each formula reads, routed to the anchors of the previous
   // spills; only inputs and pins count towards the in-degree.
   void build_dependencies() {
+    graph_.emplace(uint32_t(cells_.size()));
     std::vector<std::string> refs;
     for (uint32_t i = 0; i < cells_.size(); ++i) {
       Candidate& c = cells_[i];
@@ -166,37 +165,19 @@ class RecalcPass {
       for (const std::string& r : refs) {
         const std::string* anchor = previous_owners_.find(r);
         auto it = index_.find(anchor ? *anchor : r);
-        if (it == index_.end()) continue;
-        c.dependencies.push_back(it->second);
-        cells_[it->second].dependents.push_back(i);
+        if (it != index_.end()) graph_->add_read(i, it->second);
       }
-      c.in_degree = c.dependencies.size();
     }
   }
 
-  // Steps 8 to 10: first-in first-out topological order; the cells left out form the
+  // Order: first-in first-out topological order; the cells left out form the
   // cycle list, sorted as text.
   std::optional<std::vector<std::string>> sort() {
-    std::deque<uint32_t> queue;
-    for (uint32_t i = 0; i < cells_.size(); ++i)
-      if (cells_[i].in_degree == 0) queue.push_back(i);
-    while (!queue.empty()) {
-      uint32_t c = queue.front();
-      queue.pop_front();
-      order_.push_back(c);
-      for (uint32_t d : cells_[c].dependents) {
-        size_t& degree = cells_[d].in_degree;
-        size_t old = degree;
-        degree = old > 0 ? old - 1 : 0;
-        if (old <= 1) queue.push_back(d);
-      }
-    }
-    if (order_.size() >= cells_.size()) return std::nullopt;
-    std::vector<bool> ordered(cells_.size());
-    for (uint32_t c : order_) ordered[c] = true;
+    DependencyGraph::Order sorted = graph_->sort();
+    order_ = std::move(sorted.order);
+    if (sorted.left_out.empty()) return std::nullopt;
     std::vector<std::string> left_out;
-    for (uint32_t i = 0; i < cells_.size(); ++i)
-      if (!ordered[i]) left_out.push_back(*cells_[i].id);
+    for (uint32_t i : sorted.left_out) left_out.push_back(*cells_[i].id);
     std::stable_sort(left_out.begin(), left_out.end());
     return left_out;
   }
@@ -211,7 +192,7 @@ class RecalcPass {
         s_.registry_, max_row_, max_col_);
   }
 
-  // Step 11: typed values and literals.
+  // Literals: typed values and literal texts, before any formula reads them.
   void evaluate_literals() {
     Evaluator evaluator = make_evaluator();
     for (uint32_t i : order_) {
@@ -227,7 +208,7 @@ class RecalcPass {
     }
   }
 
-  // Step 12: formulas and pins in order; array results are placed (and may spill).
+  // Formulas: formulas and pins in order; array results are placed (and may spill).
   void evaluate_formulas() {
     Evaluator evaluator = make_evaluator();
     Sheet* sheet = &s_;
@@ -261,6 +242,7 @@ class RecalcPass {
   OrderedMap<std::string> previous_owners_;
   std::vector<Candidate> cells_;  // ids point into inputs and pins, which the pass never changes
   IdMap<uint32_t> index_;
+  std::optional<DependencyGraph> graph_;
   std::vector<uint32_t> order_;
 };
 

@@ -16,32 +16,17 @@
 #include <variant>
 #include <vector>
 
-#include "core/catalog.h"
-#include "core/complete.h"
 #include "core/ordered_map.h"
 #include "core/registry.h"
+#include "core/spill.h"
 #include "core/value.h"
 
 namespace tabrix {
 
-struct SpillRegion {
-  std::string anchor;
-  uint32_t rows = 0;
-  uint32_t cols = 0;
-  bool operator==(const SpillRegion&) const = default;
-};
-
-struct SpillState {
-  OrderedMap<SpillRegion> regions;  // anchor -> placed region
-  OrderedMap<std::string> owners;   // every written cell, anchor included -> anchor
-  OrderedMap<ArrayValue> arrays;    // anchor -> the whole placed array
-};
-
-// Failure of pin_value: "InvalidShape: {message}".
-struct SpillError {
-  std::string message;
-  std::string display() const { return "InvalidShape: " + message; }
-};
+// Editor help (core/catalog.h, core/complete.h), returned by the editor methods.
+struct FunctionInfo;
+struct SignatureHelp;
+struct CompletionList;
 
 // The input of one cell in a typed write: raw text (classified; empty deletes the cell) or a
 // value stored as it is.

@@ -1,4 +1,4 @@
-#include "core/dag.h"
+#include "core/cell_reads.h"
 
 #include "core/ast.h"
 #include "core/cell_limit.h"
