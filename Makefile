@@ -8,7 +8,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 ASAN_SITE := build/asan-site
 FUZZ_SECONDS ?= 30
 
-.PHONY: run test deps install cpp-test asan-test fuzz format
+.PHONY: run test deps install cpp-test asan-test fuzz format bench
 
 run: deps install
 	$(PYTHON) examples/quickstart.py
@@ -50,6 +50,11 @@ fuzz: deps
 	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
 	cmake --build build/fuzz -j$(JOBS)
 	tests/fuzz/run.sh $(FUZZ_SECONDS)
+
+# The recalculation workloads on a release build, beside IronCalc when it is installed
+# (`pip install ironcalc`; it is never a dependency of tabrix).
+bench: deps install
+	$(PYTHON) bench/bench_recalc.py
 
 format:
 	clang-format -i src/*/*.h src/*/*.cpp tests/cpp/*.cpp tests/fuzz/*.h tests/fuzz/*.cpp
