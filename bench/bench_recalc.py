@@ -1,6 +1,6 @@
 """Recalculation workloads, side by side with IronCalc when it is installed.
 
-Run: python3 bench/bench_recalc.py [--quick] [--repeat N]
+Run: python3 bench/bench_recalc.py [--quick] [--repeat N] [--tabrix-only]
 
 Every edit forces both engines to recompute what depends on it. Each figure is the median
 of the repetitions; the ratio is IronCalc's time over tabrix's (above 1: tabrix is faster).
@@ -146,7 +146,8 @@ def main():
     repeat = 5
     if "--repeat" in sys.argv:
         repeat = int(sys.argv[sys.argv.index("--repeat") + 1])
-    engines = [Tabrix()] + ([IronCalc()] if ironcalc else [])
+    compare = ironcalc is not None and "--tabrix-only" not in sys.argv
+    engines = [Tabrix()] + ([IronCalc()] if compare else [])
     print(f"{'workload':44s} {'tabrix':>10s} {'IronCalc':>10s} {'ratio':>7s}")
     for name, cells, edit in workloads(10 if quick else 1):
         figures = [measure(e, cells, edit, repeat) for e in engines]

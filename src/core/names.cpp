@@ -94,11 +94,13 @@ SheetStatus Sheet::set_name(std::string_view name, std::string definition) {
     if (!parsed) return SheetError::bad_definition(std::move(parsed.error()));
   }
   names_.set(to_upper_full(name), std::move(definition));
+  names_changed();
   return recalculate();
 }
 
 SheetStatus Sheet::remove_name(std::string_view name) {
   names_.erase(to_upper_full(name));
+  names_changed();
   return recalculate();
 }
 

@@ -1,8 +1,14 @@
-// Recalculation: every change re-parses every formula, expands its names, builds the
-// dependency graph from scratch, orders the cells topologically (first in, first out; ties
-// in input order) and evaluates them. References to spilled cells are routed to the formula
-// that produced the spill, so the graph of one pass depends on the spills of the pass before:
-// passes repeat until the spill regions stop changing, at most four times.
+// Recalculation: formulas are ordered topologically (first in, first out; ties in input
+// order) and evaluated. References to spilled cells are routed to the formula that produced
+// the spill, so the graph of one pass depends on the spills of the pass before: passes repeat
+// until the spill regions stop changing, at most four times.
+//
+// What a pass derives from the structure of the sheet is kept between passes and between
+// recalculations: each formula text is parsed and name-expanded once (until the names
+// change), and the candidates, graph and order are rebuilt only when the sheet's structure
+// changed (a cell added or removed, a formula text, a typed value or a pin) or the spill
+// regions that route references differ from those the order was built with. A pass over an
+// unchanged structure evaluates the same trees in the same order as a rebuilt one.
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
@@ -48,48 +54,84 @@ using FormulaEntry = std::variant<AstNode, FormulaError>;
 template <class V>
 using IdMap = std::unordered_map<std::string, V, StringHash, std::equal_to<>>;
 
+// One cell that takes part in a pass: an input or a pin anchor. Its pointers reach into the
+// sheet's maps, whose entries stay in place until a key is added or removed, which changes
+// the structure and drops the plan.
+struct Candidate {
+  const std::string* id;
+  const std::string* input = nullptr;  // null for a pin anchor without input
+  const CellValue* typed = nullptr;
+  const ArrayValue* pin = nullptr;
+  std::shared_ptr<const FormulaEntry> formula;
+};
+
 }  // namespace
 
+// What passes keep of each other; owned by the sheet.
+struct RecalcCache {
+  // Compiled formulas by text, expanded with the current names.
+  IdMap<std::shared_ptr<const FormulaEntry>> formulas;
+
+  // The plan of the last pass, valid for `structure` and the regions in `routed_by`.
+  bool planned = false;
+  uint64_t structure = 0;
+  std::vector<SpillRegion> routed_by;
+  uint32_t max_row = 1, max_col = 1;
+  // Every cell that takes part gets a dense index, its candidate index, in candidate order:
+  // inputs in their order, then pins without an input.
+  std::vector<Candidate> cells;
+  std::vector<uint32_t> order;
+  std::optional<std::vector<std::string>> cycle;  // the sorted cells left out, if any
+};
+
+void Sheet::structure_changed() {
+  ++structure_version_;
+}
+
+void Sheet::names_changed() {
+  ++structure_version_;
+  if (recalc_cache_) recalc_cache_->formulas.clear();
+}
+
 // One recalculation pass over a sheet; see Sheet::recalculate.
-//
-// Every cell that takes part (an input or a pin anchor) gets a dense index, its candidate
-// index, in candidate order: inputs in their order, then pins without an input. The graph is
-// kept over those indices; a reference to anything else is no dependency of the order.
 class RecalcPass {
  public:
-  explicit RecalcPass(Sheet& sheet) : s_(sheet) {}
+  RecalcPass(Sheet& sheet, RecalcCache& cache) : s_(sheet), c_(cache) {}
 
   // Runs the pass; the sorted cycle list when the topological sort leaves cells out.
   std::optional<std::vector<std::string>> run() {
-    compute_bounds();
+    const bool plan_holds = c_.planned && c_.structure == s_.structure_version_ &&
+                            same_regions(c_.routed_by, s_.spill_.regions);
+    if (!plan_holds) {
+      c_.planned = false;
+      c_.routed_by = snapshot(s_.spill_.regions);
+      compute_bounds();
+    }
     reset_spills();
-    build_candidates();
-    build_formula_table();
-    build_dependencies();
-    if (auto cycle = sort()) return cycle;
+    if (!plan_holds) {
+      build_candidates();
+      build_formula_table();
+      build_order();
+      c_.structure = s_.structure_version_;
+      c_.planned = true;
+    }
+    if (c_.cycle) return c_.cycle;
     evaluate_literals();
     evaluate_formulas();
     return std::nullopt;
   }
 
  private:
-  struct Candidate {
-    const std::string* id;
-    const std::string* input = nullptr;  // null for a pin anchor without input
-    const CellValue* typed = nullptr;
-    const ArrayValue* pin = nullptr;
-    std::optional<FormulaEntry> formula;
-  };
-
   // Bounds: the largest row and column in use; whole-column and whole-row ranges reach them.
   void compute_bounds() {
+    uint32_t max_row = 1, max_col = 1;
     for (const auto& [id, text] : s_.inputs_) {
       size_t digit = 0;
       while (digit < id.size() && !(id[digit] >= '0' && id[digit] <= '9')) ++digit;
       if (digit == id.size()) continue;
-      max_col_ = std::max(max_col_, dag::column_number(std::string_view(id).substr(0, digit)));
+      max_col = std::max(max_col, dag::column_number(std::string_view(id).substr(0, digit)));
       if (auto row = dag::row_number(std::string_view(id).substr(digit)))
-        max_row_ = std::max(max_row_, *row);
+        max_row = std::max(max_row, *row);
     }
     for (const auto& [anchor, array] : s_.pins_) {
       auto at = dag::parse_cell_id(anchor);
@@ -98,9 +140,11 @@ class RecalcPass {
         uint64_t far = uint64_t(start) + std::max<uint32_t>(n, 1) - 1;
         return uint32_t(std::min<uint64_t>(far, UINT32_MAX));
       };
-      max_row_ = std::max(max_row_, extend(at->row, array.rows));
-      max_col_ = std::max(max_col_, extend(at->col, array.cols));
+      max_row = std::max(max_row, extend(at->row, array.rows));
+      max_col = std::max(max_col, extend(at->col, array.cols));
     }
+    c_.max_row = max_row;
+    c_.max_col = max_col;
   }
 
   // Spill reset: cells spilled into without an input of their own lose their values; the
@@ -116,11 +160,14 @@ class RecalcPass {
 
   // Candidates, numbered first so that the later stages address cells by index.
   void build_candidates() {
-    cells_.reserve(s_.inputs_.size() + s_.pins_.size());
-    index_.reserve(cells_.capacity());
+    std::vector<Candidate>& cells = c_.cells;
+    cells.clear();
+    index_.clear();
+    cells.reserve(s_.inputs_.size() + s_.pins_.size());
+    index_.reserve(cells.capacity());
     auto add = [&](const std::string& id, const std::string* input) {
-      index_.emplace(id, uint32_t(cells_.size()));
-      Candidate& c = cells_.emplace_back();
+      index_.emplace(id, uint32_t(cells.size()));
+      Candidate& c = cells.emplace_back();
       c.id = &id;
       c.input = input;
     };
@@ -129,57 +176,68 @@ class RecalcPass {
       if (!s_.inputs_.contains(id)) add(id, nullptr);
     if (!s_.typed_.empty())
       for (const auto& [id, value] : s_.typed_)
-        if (auto it = index_.find(id); it != index_.end()) cells_[it->second].typed = &value;
-    for (const auto& [id, array] : s_.pins_) cells_[index_.find(id)->second].pin = &array;
+        if (auto it = index_.find(id); it != index_.end()) cells[it->second].typed = &value;
+    for (const auto& [id, array] : s_.pins_) cells[index_.find(id)->second].pin = &array;
   }
 
-  // Formula table: parse every formula and expand its names.
+  // Formula table: every formula parsed and its names expanded, once per text.
   void build_formula_table() {
-    for (Candidate& c : cells_) {
+    size_t formulas = 0;
+    for (Candidate& c : c_.cells) {
       if (c.typed || !c.input || !is_formula_text(*c.input)) continue;
-      auto parsed = Parser::parse(*c.input);
-      // Expanded also when no name is defined: a name left in the tree must make the formula
-      // "#NAME?" without dependencies, not be read for references and evaluated.
-      if (!parsed) {
-        c.formula.emplace(FormulaError::from_text(parsed.error()));
-      } else if (auto resolved = names::resolve_names(std::move(*parsed), s_.names_)) {
-        c.formula.emplace(std::move(*resolved));
-      } else {
-        c.formula.emplace(std::move(resolved.error()));
-      }
+      ++formulas;
+      auto [it, added] = c_.formulas.try_emplace(*c.input);
+      if (added) it->second = compile(*c.input);
+      c.formula = it->second;
+    }
+    // Texts no cell holds any more are dropped once they outnumber the formulas in use.
+    if (c_.formulas.size() > 2 * formulas + 64) {
+      IdMap<std::shared_ptr<const FormulaEntry>> kept;
+      for (const Candidate& c : c_.cells)
+        if (c.formula) kept.try_emplace(*c.input, c.formula);
+      c_.formulas = std::move(kept);
     }
   }
 
-  // Dependencies: the cells each formula reads, routed to the anchors of the previous
-  // spills; only inputs and pins count towards the in-degree.
-  void build_dependencies() {
-    graph_.emplace(uint32_t(cells_.size()));
+  std::shared_ptr<const FormulaEntry> compile(const std::string& text) const {
+    auto parsed = Parser::parse(text);
+    // Expanded also when no name is defined: a name left in the tree must make the formula
+    // "#NAME?" without dependencies, not be read for references and evaluated.
+    if (!parsed)
+      return std::make_shared<const FormulaEntry>(FormulaError::from_text(parsed.error()));
+    auto resolved = names::resolve_names(std::move(*parsed), s_.names_);
+    if (!resolved) return std::make_shared<const FormulaEntry>(std::move(resolved.error()));
+    return std::make_shared<const FormulaEntry>(std::move(*resolved));
+  }
+
+  // Dependencies and order: the cells each formula reads, routed to the anchors of the
+  // previous spills (only inputs and pins are nodes of the graph), then the first-in
+  // first-out topological order; the cells left out form the cycle list, sorted as text.
+  void build_order() {
+    const std::vector<Candidate>& cells = c_.cells;
+    DependencyGraph graph(uint32_t(cells.size()));
     std::vector<std::string> refs;
-    for (uint32_t i = 0; i < cells_.size(); ++i) {
-      Candidate& c = cells_[i];
+    for (uint32_t i = 0; i < cells.size(); ++i) {
+      const Candidate& c = cells[i];
       if (c.pin || !c.formula) continue;
-      const auto* tree = std::get_if<AstNode>(&*c.formula);
+      const auto* tree = std::get_if<AstNode>(c.formula.get());
       if (!tree) continue;
       refs.clear();
-      dag::collect_refs_inner(*tree, refs, max_row_, max_col_);
+      dag::collect_refs_inner(*tree, refs, c_.max_row, c_.max_col);
       for (const std::string& r : refs) {
         const std::string* anchor = previous_owners_.find(r);
         auto it = index_.find(anchor ? *anchor : r);
-        if (it != index_.end()) graph_->add_read(i, it->second);
+        if (it != index_.end()) graph.add_read(i, it->second);
       }
     }
-  }
-
-  // Order: first-in first-out topological order; the cells left out form the
-  // cycle list, sorted as text.
-  std::optional<std::vector<std::string>> sort() {
-    DependencyGraph::Order sorted = graph_->sort();
-    order_ = std::move(sorted.order);
-    if (sorted.left_out.empty()) return std::nullopt;
+    DependencyGraph::Order sorted = graph.sort();
+    c_.order = std::move(sorted.order);
+    c_.cycle.reset();
+    if (sorted.left_out.empty()) return;
     std::vector<std::string> left_out;
-    for (uint32_t i : sorted.left_out) left_out.push_back(*cells_[i].id);
+    for (uint32_t i : sorted.left_out) left_out.push_back(*cells[i].id);
     std::stable_sort(left_out.begin(), left_out.end());
-    return left_out;
+    c_.cycle = std::move(left_out);
   }
 
   Evaluator make_evaluator() {
@@ -189,14 +247,14 @@ class RecalcPass {
           const CellValue* v = sheet->values_.find(range::format_cell_id(cell.row, cell.col));
           return v ? *v : CellValue();
         },
-        s_.registry_, max_row_, max_col_);
+        s_.registry_, c_.max_row, c_.max_col);
   }
 
   // Literals: typed values and literal texts, before any formula reads them.
   void evaluate_literals() {
     Evaluator evaluator = make_evaluator();
-    for (uint32_t i : order_) {
-      const Candidate& c = cells_[i];
+    for (uint32_t i : c_.order) {
+      const Candidate& c = c_.cells[i];
       if (c.pin) continue;
       if (c.typed) {
         s_.values_.set(*c.id, *c.typed);
@@ -218,13 +276,13 @@ class RecalcPass {
       if (!a) return std::nullopt;
       return *a;
     });
-    for (uint32_t i : order_) {
-      Candidate& c = cells_[i];
+    for (uint32_t i : c_.order) {
+      const Candidate& c = c_.cells[i];
       if (c.pin) {
         s_.place_result(*c.id, *c.pin);
       } else if (!c.formula) {
         continue;
-      } else if (const auto* tree = std::get_if<AstNode>(&*c.formula)) {
+      } else if (const auto* tree = std::get_if<AstNode>(c.formula.get())) {
         auto result = evaluator.eval_node(*tree);
         if (result) {
           s_.place_result(*c.id, std::move(*result));
@@ -238,18 +296,17 @@ class RecalcPass {
   }
 
   Sheet& s_;
-  uint32_t max_row_ = 1, max_col_ = 1;
+  RecalcCache& c_;
   OrderedMap<std::string> previous_owners_;
-  std::vector<Candidate> cells_;  // ids point into inputs and pins, which the pass never changes
-  IdMap<uint32_t> index_;
-  std::optional<DependencyGraph> graph_;
-  std::vector<uint32_t> order_;
+  IdMap<uint32_t> index_;  // candidate index by id, while the plan is built
 };
 
 SheetStatus Sheet::recalculate() {
+  if (!recalc_cache_) recalc_cache_ = std::make_shared<RecalcCache>();
   for (int pass = 1;; ++pass) {
     std::vector<SpillRegion> before = snapshot(spill_.regions);
-    if (auto cycle = RecalcPass(*this).run()) return SheetError::cycle(std::move(*cycle));
+    if (auto cycle = RecalcPass(*this, *recalc_cache_).run())
+      return SheetError::cycle(std::move(*cycle));
     if (same_regions(before, spill_.regions) || pass == kMaxPasses) return std::nullopt;
   }
 }

@@ -8,8 +8,20 @@ Sheet::Sheet() : Sheet(std::make_shared<Registry>()) {}
 
 Sheet::Sheet(std::shared_ptr<Registry> registry) : registry_(std::move(registry)) {}
 
+namespace {
+
+bool is_formula_text(std::string_view text) {
+  return !text.empty() && text[0] == '=';
+}
+
+}  // namespace
+
 void Sheet::apply_raw(const std::string& id, const std::string& raw) {
-  if (!typed_.empty()) typed_.erase(id);
+  const bool was_typed = !typed_.empty() && typed_.erase(id);
+  // Only one literal text replacing another leaves the plan of recalculation as it was.
+  const std::string* old = inputs_.find(id);
+  if (was_typed || !old || raw.empty() || is_formula_text(*old) || is_formula_text(raw))
+    structure_changed();
   if (!raw.empty()) {
     inputs_.set(id, raw);
   } else {
@@ -31,6 +43,7 @@ SheetStatus Sheet::set_cells_typed(std::vector<std::pair<std::string, CellInput>
     }
     CellValue& v = std::get<CellValue>(input);
     std::string text = registry_->render(v);
+    if (!typed_.contains(id) || !inputs_.contains(id)) structure_changed();
     typed_.set(id, std::move(v));
     inputs_.set(id, std::move(text));
   }

@@ -27,6 +27,7 @@ namespace tabrix {
 struct FunctionInfo;
 struct SignatureHelp;
 struct CompletionList;
+struct RecalcCache;
 
 // The input of one cell in a typed write: raw text (classified; empty deletes the cell) or a
 // value stored as it is.
@@ -39,6 +40,12 @@ class Sheet {
  public:
   Sheet();
   explicit Sheet(std::shared_ptr<Registry> registry);
+  // Moving keeps the recalculation plan, whose pointers reach into storage that moves along;
+  // a copy would share it, so sheets are not copied.
+  Sheet(Sheet&&) = default;
+  Sheet& operator=(Sheet&&) = default;
+  Sheet(const Sheet&) = delete;
+  Sheet& operator=(const Sheet&) = delete;
   static Sheet new_with_registry(std::shared_ptr<Registry> registry) {
     return Sheet(std::move(registry));
   }
@@ -102,6 +109,11 @@ class Sheet {
   void apply_raw(const std::string& id, const std::string& raw);
   void place_result(const std::string& anchor, ArrayValue array);
   Registry& mutable_registry();
+  // Marks a change that may alter which cells take part, what formulas they hold or how
+  // they depend on each other; recalculation then rebuilds its plan. Cannot fail.
+  void structure_changed();
+  // Marks a change of the names: formulas are expanded again. Cannot fail.
+  void names_changed();
 
   OrderedMap<std::string> inputs_;
   OrderedMap<CellValue> values_;
@@ -110,6 +122,8 @@ class Sheet {
   SpillState spill_;
   OrderedMap<ArrayValue> pins_;
   std::shared_ptr<Registry> registry_;
+  uint64_t structure_version_ = 0;
+  std::shared_ptr<RecalcCache> recalc_cache_;  // recalc.cpp; never shared between sheets
 };
 
 }  // namespace tabrix

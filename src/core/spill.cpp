@@ -91,6 +91,7 @@ std::optional<SpillError> Sheet::pin_value(std::string cell_id,
   for (auto& row : rows)
     for (auto& v : row) data.push_back(std::move(v));
   pins_.set(cell_id, ArrayValue(uint32_t(rows.size()), uint32_t(cols), std::move(data)));
+  structure_changed();
   recalculate();
   return std::nullopt;
 }
@@ -104,6 +105,7 @@ void Sheet::unpin_value(std::string_view cell_id) {
   // Empty again. (An anchor inside another region gets that region's value back.)
   if (!inputs_.contains(cell_id)) values_.erase(cell_id);
   pins_.erase(cell_id);
+  structure_changed();
   recalculate();
 }
 
