@@ -10,6 +10,9 @@
 // regions that route references differ from those the order was built with. A pass over an
 // unchanged structure evaluates the same trees in the same order as a rebuilt one.
 #include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -301,14 +304,78 @@ class RecalcPass {
   IdMap<uint32_t> index_;  // candidate index by id, while the plan is built
 };
 
-SheetStatus Sheet::recalculate() {
+SheetStatus Sheet::run_passes(bool full, int& passes) {
   if (!recalc_cache_) recalc_cache_ = std::make_shared<RecalcCache>();
-  for (int pass = 1;; ++pass) {
+  for (passes = 1;; ++passes) {
     std::vector<SpillRegion> before = snapshot(spill_.regions);
-    if (auto cycle = RecalcPass(*this, *recalc_cache_).run())
+    // The full pass derives everything afresh, as if nothing had been kept.
+    RecalcCache fresh;
+    if (auto cycle = RecalcPass(*this, full ? fresh : *recalc_cache_).run())
       return SheetError::cycle(std::move(*cycle));
-    if (same_regions(before, spill_.regions) || pass == kMaxPasses) return std::nullopt;
+    if (same_regions(before, spill_.regions) || passes == kMaxPasses) return std::nullopt;
   }
+}
+
+namespace {
+
+// Numbers compare by their bits (0 and -0 differ, a NaN equals itself); the rest by value.
+bool same_value(const CellValue& a, const CellValue& b) {
+  if (a.is_number() && b.is_number())
+    return std::bit_cast<uint64_t>(a.as_double()) == std::bit_cast<uint64_t>(b.as_double());
+  return a == b;
+}
+
+bool same_array(const ArrayValue& a, const ArrayValue& b) {
+  if (a.rows != b.rows || a.cols != b.cols || a.data.size() != b.data.size()) return false;
+  for (size_t i = 0; i < a.data.size(); ++i)
+    if (!same_value(a.data[i], b.data[i])) return false;
+  return true;
+}
+
+// Whether two maps hold the same keys in the same order with equal values.
+template <class V, class Same>
+bool same_map(const OrderedMap<V>& a, const OrderedMap<V>& b, Same same) {
+  if (a.size() != b.size()) return false;
+  auto i = a.begin(), j = b.begin();
+  for (; i != a.end(); ++i, ++j)
+    if ((*i).first != (*j).first || !same((*i).second, (*j).second)) return false;
+  return true;
+}
+
+}  // namespace
+
+SheetStatus Sheet::recalculate() {
+  int passes = 0;
+  if (!check_against_full_pass_) return run_passes(false, passes);
+  // The same recalculation from the same state, once with what passes keep and once by the
+  // full pass that derives everything afresh; any difference is a fault of the engine.
+  Sheet reference(registry_);
+  reference.inputs_ = inputs_;
+  reference.values_ = values_;
+  reference.typed_ = typed_;
+  reference.names_ = names_;
+  reference.spill_ = spill_;
+  reference.pins_ = pins_;
+  SheetStatus status = run_passes(false, passes);
+  int reference_passes = 0;
+  SheetStatus expected = reference.run_passes(true, reference_passes);
+  const char* differs = nullptr;
+  if (status.has_value() != expected.has_value() ||
+      (status && status->display() != expected->display()))
+    differs = "the outcome";
+  else if (passes != reference_passes)
+    differs = "the number of passes";
+  else if (!same_map(values_, reference.values_, same_value))
+    differs = "the values";
+  else if (!same_map(spill_.regions, reference.spill_.regions, std::equal_to<>()))
+    differs = "the spill regions";
+  else if (!same_map(spill_.owners, reference.spill_.owners, std::equal_to<>()))
+    differs = "the spill owners";
+  else if (!same_map(spill_.arrays, reference.spill_.arrays, same_array))
+    differs = "the spilled arrays";
+  if (differs)
+    throw std::logic_error(std::string("recalculation disagrees with the full pass in ") + differs);
+  return status;
 }
 
 }  // namespace tabrix

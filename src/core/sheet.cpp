@@ -2,11 +2,16 @@
 // recalc.cpp, spill placement and pins in spill.cpp, named ranges in names.cpp.
 #include "core/sheet.h"
 
+#include <cstdlib>
+
 namespace tabrix {
 
 Sheet::Sheet() : Sheet(std::make_shared<Registry>()) {}
 
-Sheet::Sheet(std::shared_ptr<Registry> registry) : registry_(std::move(registry)) {}
+Sheet::Sheet(std::shared_ptr<Registry> registry) : registry_(std::move(registry)) {
+  const char* check = std::getenv("TABRIX_RECALC_CHECK");
+  check_against_full_pass_ = check && *check && std::string_view(check) != "0";
+}
 
 namespace {
 

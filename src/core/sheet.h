@@ -114,6 +114,9 @@ class Sheet {
   void structure_changed();
   // Marks a change of the names: formulas are expanded again. Cannot fail.
   void names_changed();
+  // Runs passes until the spill regions settle (at most four); `full` derives everything
+  // afresh in every pass instead of using what earlier passes kept. Fails with the Cycle.
+  SheetStatus run_passes(bool full, int& passes);
 
   OrderedMap<std::string> inputs_;
   OrderedMap<CellValue> values_;
@@ -123,6 +126,10 @@ class Sheet {
   OrderedMap<ArrayValue> pins_;
   std::shared_ptr<Registry> registry_;
   uint64_t structure_version_ = 0;
+  // Set by the environment variable TABRIX_RECALC_CHECK (any value but "" and "0") when the
+  // sheet is made: every recalculation also runs the full pass on a copy and throws
+  // std::logic_error when the two disagree. For tests and fuzzing only.
+  bool check_against_full_pass_ = false;
   std::shared_ptr<RecalcCache> recalc_cache_;  // recalc.cpp; never shared between sheets
 };
 
