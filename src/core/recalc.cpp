@@ -17,6 +17,7 @@
 #include <unordered_set>
 
 #include "core/a1.h"
+#include "core/ascii.h"
 #include "core/cell_reads.h"
 #include "core/evaluator.h"
 #include "core/graph.h"
@@ -130,9 +131,9 @@ class RecalcPass {
     uint32_t max_row = 1, max_col = 1;
     for (const auto& [id, text] : s_.inputs_) {
       size_t digit = 0;
-      while (digit < id.size() && !(id[digit] >= '0' && id[digit] <= '9')) ++digit;
+      while (digit < id.size() && !is_ascii_digit(id[digit])) ++digit;
       if (digit == id.size()) continue;
-      max_col = std::max(max_col, dag::column_number(std::string_view(id).substr(0, digit)));
+      max_col = std::max(max_col, a1::column_number_bytes(std::string_view(id).substr(0, digit)));
       if (auto row = dag::row_number(std::string_view(id).substr(digit)))
         max_row = std::max(max_row, *row);
     }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/ascii.h"
 #include "core/builtins.h"
 #include "core/unicode.h"
 
@@ -13,17 +14,6 @@ std::string_view spelling_of(OperatorKind kind, uint8_t code) {
   for (const OperatorInfo& info : kOperators)
     if (info.kind == kind && info.code == code) return info.spelling;
   return {};
-}
-
-char ascii_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
 }
 
 }  // namespace
@@ -79,7 +69,7 @@ RegistryStatus Registry::register_function(std::shared_ptr<const CustomFunction>
   // Full upper-casing, so that a name such as "ſum" cannot shadow SUM.
   bool collides = find_builtin(to_upper_full(name)) != nullptr;
   for (size_t i = 0; !collides && i < function_names_.size(); ++i)
-    collides = equal_ignoring_ascii_case(function_names_[i], name);
+    collides = equals_ignoring_ascii_case(function_names_[i], name);
   if (collides) return fail(RegistryError{RegistryError::Kind::FunctionNameCollision, name});
   functions_.push_back(std::move(function));
   function_names_.push_back(std::move(name));
@@ -101,7 +91,7 @@ const CustomTypeHandler* Registry::find_type(std::string_view tag) const {
 
 const CustomFunction* Registry::find_function(std::string_view name) const {
   for (size_t i = 0; i < function_names_.size(); ++i)
-    if (equal_ignoring_ascii_case(function_names_[i], name)) return functions_[i].get();
+    if (equals_ignoring_ascii_case(function_names_[i], name)) return functions_[i].get();
   return nullptr;
 }
 

@@ -2,6 +2,7 @@
 // what blocks it, and the sheet's pinned arrays.
 #include <algorithm>
 
+#include "core/a1.h"
 #include "core/cell_reads.h"
 #include "core/sheet.h"
 
@@ -47,7 +48,7 @@ void Sheet::place_result(const std::string& anchor, ArrayValue array) {
     }
     std::vector<std::string> letters;
     letters.reserve(array.cols);
-    for (uint32_t j = 0; j < array.cols; ++j) letters.push_back(dag::column_letters(c0 + j));
+    for (uint32_t j = 0; j < array.cols; ++j) letters.push_back(a1::column_letters(c0 + j));
     targets.reserve(array.size());
     for (uint32_t i = 0; i < array.rows; ++i) {
       std::string row = std::to_string(r0 + i);
