@@ -18,6 +18,8 @@
 
 #include "core/a1.h"
 #include "core/ascii.h"
+#include "core/builtins.h"
+#include "core/cell_limit.h"
 #include "core/cell_reads.h"
 #include "core/evaluator.h"
 #include "core/graph.h"
@@ -67,7 +69,57 @@ struct Candidate {
   const CellValue* typed = nullptr;
   const ArrayValue* pin = nullptr;
   std::shared_ptr<const FormulaEntry> formula;
+  // Whether the formula's result depends on nothing but the cells the graph says it reads
+  // (see `memoisable`), and the result of its last evaluation under this plan.
+  bool memoisable = false;
+  std::optional<Result<ArrayValue, FormulaError>> memo;
 };
+
+// Whether a result is a function of the values a tree reads and nothing else, so that it
+// may be kept while they stay the same: every call goes to a built-in (a custom function may
+// call Python, answer differently each time or not exist yet) and no range is too large to
+// be a dependency (those read whatever the cells hold when they run). Cannot fail.
+bool memoisable(const AstNode& tree, uint32_t max_row, uint32_t max_col) {
+  bool ok = true;
+  walk(tree, [&](const AstNode& n) {
+    if (const auto* call = n.get_if<AstNode::FunctionCall>()) {
+      if (!find_builtin(call->name)) ok = false;
+    } else if (const auto* r = n.get_if<AstNode::Range>()) {
+      const auto [c1, c2] =
+          std::minmax(a1::column_number_bytes(r->start_col), a1::column_number_bytes(r->end_col));
+      const auto [r1, r2] = std::minmax(r->start_row, r->end_row);
+      if (exceeds_cell_limit(uint64_t(r2) - r1 + 1, uint64_t(c2) - c1 + 1)) ok = false;
+    } else if (const auto* cr = n.get_if<AstNode::ColumnRange>()) {
+      const auto [c1, c2] =
+          std::minmax(a1::column_number_bytes(cr->start_col), a1::column_number_bytes(cr->end_col));
+      if (exceeds_cell_limit(max_row, uint64_t(c2) - c1 + 1)) ok = false;
+    } else if (const auto* rr = n.get_if<AstNode::RowRange>()) {
+      const auto [r1, r2] = std::minmax(rr->start_row, rr->end_row);
+      if (exceeds_cell_limit(uint64_t(r2) - r1 + 1, max_col)) ok = false;
+    }
+  });
+  return ok;
+}
+
+// Results compare as values do: numbers by their bits, so that 0 and -0 differ.
+bool same_value(const CellValue& a, const CellValue& b) {
+  if (a.is_number() && b.is_number())
+    return std::bit_cast<uint64_t>(a.as_double()) == std::bit_cast<uint64_t>(b.as_double());
+  return a == b;
+}
+
+bool same_array(const ArrayValue& a, const ArrayValue& b) {
+  if (a.rows != b.rows || a.cols != b.cols || a.data.size() != b.data.size()) return false;
+  for (size_t i = 0; i < a.data.size(); ++i)
+    if (!same_value(a.data[i], b.data[i])) return false;
+  return true;
+}
+
+bool same_result(const Result<ArrayValue, FormulaError>& a,
+                 const Result<ArrayValue, FormulaError>& b) {
+  if (a.ok() != b.ok()) return false;
+  return a.ok() ? same_array(*a, *b) : a.error() == b.error();
+}
 
 }  // namespace
 
@@ -86,6 +138,10 @@ struct RecalcCache {
   std::vector<Candidate> cells;
   std::vector<uint32_t> order;
   std::optional<std::vector<std::string>> cycle;  // the sorted cells left out, if any
+  // The candidates each formula reads: reads[read_begin[i], read_begin[i + 1]).
+  std::vector<uint32_t> read_begin;
+  std::vector<uint32_t> reads;
+  IdMap<SpillRegion> routed_regions;  // `routed_by` by anchor
 };
 
 void Sheet::structure_changed() {
@@ -120,8 +176,15 @@ class RecalcPass {
       c_.planned = true;
     }
     if (c_.cycle) return c_.cycle;
+    // Results are kept only from passes over a plan that held, and only while no
+    // registered type could be asked about a value.
+    reuse_ = plan_holds && s_.registry_->types().empty();
+    changed_.assign(c_.cells.size(), !reuse_);
+    // A pass that fails half-way leaves results that no later pass may trust.
+    c_.planned = false;
     evaluate_literals();
     evaluate_formulas();
+    c_.planned = true;
     return std::nullopt;
   }
 
@@ -221,19 +284,27 @@ class RecalcPass {
     const std::vector<Candidate>& cells = c_.cells;
     DependencyGraph graph(uint32_t(cells.size()));
     std::vector<std::string> refs;
+    c_.read_begin.assign(1, 0);
+    c_.reads.clear();
     for (uint32_t i = 0; i < cells.size(); ++i) {
-      const Candidate& c = cells[i];
-      if (c.pin || !c.formula) continue;
-      const auto* tree = std::get_if<AstNode>(c.formula.get());
-      if (!tree) continue;
-      refs.clear();
-      dag::collect_refs_inner(*tree, refs, c_.max_row, c_.max_col);
-      for (const std::string& r : refs) {
-        const std::string* anchor = previous_owners_.find(r);
-        auto it = index_.find(anchor ? *anchor : r);
-        if (it != index_.end()) graph.add_read(i, it->second);
+      Candidate& c = c_.cells[i];
+      const auto* tree = c.pin || !c.formula ? nullptr : std::get_if<AstNode>(c.formula.get());
+      if (tree) {
+        c.memoisable = memoisable(*tree, c_.max_row, c_.max_col);
+        refs.clear();
+        dag::collect_refs_inner(*tree, refs, c_.max_row, c_.max_col);
+        for (const std::string& r : refs) {
+          const std::string* anchor = previous_owners_.find(r);
+          auto it = index_.find(anchor ? *anchor : r);
+          if (it == index_.end()) continue;
+          graph.add_read(i, it->second);
+          c_.reads.push_back(it->second);
+        }
       }
+      c_.read_begin.push_back(uint32_t(c_.reads.size()));
     }
+    c_.routed_regions.clear();
+    for (const SpillRegion& r : c_.routed_by) c_.routed_regions.emplace(r.anchor, r);
     DependencyGraph::Order sorted = graph.sort();
     c_.order = std::move(sorted.order);
     c_.cycle.reset();
@@ -261,16 +332,25 @@ class RecalcPass {
       const Candidate& c = c_.cells[i];
       if (c.pin) continue;
       if (c.typed) {
-        s_.values_.set(*c.id, *c.typed);
+        set_literal(i, *c.typed);
       } else if (c.input && !is_formula_text(*c.input)) {
         auto value = evaluator.evaluate(*c.input);
-        s_.values_.set(*c.id,
-                       value ? std::move(*value) : CellValue::error(std::move(value.error())));
+        set_literal(i, value ? std::move(*value) : CellValue::error(std::move(value.error())));
       }
     }
   }
 
-  // Formulas: formulas and pins in order; array results are placed (and may spill).
+  void set_literal(uint32_t i, CellValue value) {
+    const std::string& id = *c_.cells[i].id;
+    if (reuse_) {
+      const CellValue* old = s_.values_.find(id);
+      changed_[i] = !old || !same_value(*old, value);
+    }
+    s_.values_.set(id, std::move(value));
+  }
+
+  // Formulas: formulas and pins in order; array results are placed (and may spill). A
+  // formula whose reads all kept their values gets the result it had, without evaluating.
   void evaluate_formulas() {
     Evaluator evaluator = make_evaluator();
     Sheet* sheet = &s_;
@@ -281,28 +361,60 @@ class RecalcPass {
       return *a;
     });
     for (uint32_t i : c_.order) {
-      const Candidate& c = c_.cells[i];
+      Candidate& c = c_.cells[i];
       if (c.pin) {
         s_.place_result(*c.id, *c.pin);
-      } else if (!c.formula) {
+        check_placement(*c.id);
         continue;
-      } else if (const auto* tree = std::get_if<AstNode>(c.formula.get())) {
-        auto result = evaluator.eval_node(*tree);
-        if (result) {
-          s_.place_result(*c.id, std::move(*result));
-        } else {
-          s_.values_.set(*c.id, CellValue::error(std::move(result.error())));
-        }
-      } else {
-        s_.values_.set(*c.id, CellValue::error(std::get<FormulaError>(*c.formula)));
       }
+      if (!c.formula) continue;
+      const auto* tree = std::get_if<AstNode>(c.formula.get());
+      if (!tree) {
+        s_.values_.set(*c.id, CellValue::error(std::get<FormulaError>(*c.formula)));
+        continue;
+      }
+      Result<ArrayValue, FormulaError> result = ArrayValue();
+      if (reuse_ && c.memo && !reads_changed(i)) {
+        result = *c.memo;
+      } else {
+        result = evaluator.eval_node(*tree);
+        changed_[i] = !c.memo || !same_result(*c.memo, result);
+        if (c.memoisable)
+          c.memo = result;
+        else
+          c.memo.reset();
+      }
+      if (result) {
+        s_.place_result(*c.id, std::move(*result));
+      } else {
+        s_.values_.set(*c.id, CellValue::error(std::move(result.error())));
+      }
+      check_placement(*c.id);
     }
+  }
+
+  bool reads_changed(uint32_t i) const {
+    for (uint32_t k = c_.read_begin[i]; k < c_.read_begin[i + 1]; ++k)
+      if (changed_[c_.reads[k]]) return true;
+    return false;
+  }
+
+  // Kept results stand for evaluations only while every placement lands where the plan's
+  // routing expects; once one differs, the rest of the pass evaluates everything.
+  void check_placement(const std::string& anchor) {
+    if (!reuse_) return;
+    const SpillRegion* now = s_.spill_.regions.find(anchor);
+    auto planned = c_.routed_regions.find(anchor);
+    const bool had = planned != c_.routed_regions.end();
+    if ((now != nullptr) != had || (now && !(*now == planned->second))) reuse_ = false;
   }
 
   Sheet& s_;
   RecalcCache& c_;
   OrderedMap<std::string> previous_owners_;
-  IdMap<uint32_t> index_;  // candidate index by id, while the plan is built
+  IdMap<uint32_t> index_;      // candidate index by id, while the plan is built
+  bool reuse_ = false;         // whether kept results may stand in for evaluations
+  std::vector<bool> changed_;  // per candidate: its value differs from the last pass's
 };
 
 SheetStatus Sheet::run_passes(bool full, int& passes) {
@@ -318,20 +430,6 @@ SheetStatus Sheet::run_passes(bool full, int& passes) {
 }
 
 namespace {
-
-// Numbers compare by their bits (0 and -0 differ, a NaN equals itself); the rest by value.
-bool same_value(const CellValue& a, const CellValue& b) {
-  if (a.is_number() && b.is_number())
-    return std::bit_cast<uint64_t>(a.as_double()) == std::bit_cast<uint64_t>(b.as_double());
-  return a == b;
-}
-
-bool same_array(const ArrayValue& a, const ArrayValue& b) {
-  if (a.rows != b.rows || a.cols != b.cols || a.data.size() != b.data.size()) return false;
-  for (size_t i = 0; i < a.data.size(); ++i)
-    if (!same_value(a.data[i], b.data[i])) return false;
-  return true;
-}
 
 // Whether two maps hold the same keys in the same order with equal values.
 template <class V, class Same>
