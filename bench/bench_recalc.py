@@ -1,6 +1,9 @@
 """Recalculation workloads, side by side with IronCalc when it is installed.
 
-Run: python3 bench/bench_recalc.py [--quick] [--repeat N] [--tabrix-only]
+Run: python3 bench/bench_recalc.py [--quick] [--repeat N] [--tabrix-only] [--cpu]
+
+--cpu measures the process's CPU time instead of wall time: both engines compute on the
+calling thread, and on a shared machine CPU time varies less with the load.
 
 Every edit forces both engines to recompute what depends on it. Each figure is the median
 of the repetitions; the ratio is IronCalc's time over tabrix's (above 1: tabrix is faster).
@@ -18,13 +21,16 @@ except ImportError:  # the comparison is optional
     ironcalc = None
 
 
+CLOCK = time.process_time if "--cpu" in sys.argv else time.perf_counter
+
+
 def median_ms(fn, repeat, setup=None):
     times = []
     for _ in range(repeat):
         state = setup() if setup else None
-        start = time.perf_counter()
+        start = CLOCK()
         fn(state)
-        times.append(time.perf_counter() - start)
+        times.append(CLOCK() - start)
     return statistics.median(times) * 1000
 
 

@@ -345,6 +345,7 @@ class RecalcPass {
     if (reuse_) {
       const CellValue* old = s_.values_.find(id);
       changed_[i] = !old || !same_value(*old, value);
+      if (!changed_[i]) return;  // the cell holds this value already
     }
     s_.values_.set(id, std::move(value));
   }
@@ -375,6 +376,9 @@ class RecalcPass {
       }
       Result<ArrayValue, FormulaError> result = ArrayValue();
       if (reuse_ && c.memo && !reads_changed(i)) {
+        // A single value is where the last pass put it: a formula's cell belongs to no
+        // other region, and only cells spilled into lose their values between passes.
+        if (c.memo->ok() && (*c.memo)->rows == 1 && (*c.memo)->cols == 1) continue;
         result = *c.memo;
       } else {
         result = evaluator.eval_node(*tree);
@@ -402,7 +406,7 @@ class RecalcPass {
   // Kept results stand for evaluations only while every placement lands where the plan's
   // routing expects; once one differs, the rest of the pass evaluates everything.
   void check_placement(const std::string& anchor) {
-    if (!reuse_) return;
+    if (!reuse_ || (s_.spill_.regions.empty() && c_.routed_regions.empty())) return;
     const SpillRegion* now = s_.spill_.regions.find(anchor);
     auto planned = c_.routed_regions.find(anchor);
     const bool had = planned != c_.routed_regions.end();
