@@ -16,6 +16,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
-  tabrix::script::run(tabrix::as_view(data, size));
+  tabrix::script::run(tabrix::fuzz::as_view(data, size));
   return 0;
 }
