@@ -80,22 +80,23 @@ struct Candidate {
 // call Python, answer differently each time or not exist yet) and no range is too large to
 // be a dependency (those read whatever the cells hold when they run). Cannot fail.
 bool memoisable(const AstNode& tree, uint32_t max_row, uint32_t max_col) {
+  // The cell count of a span between two 1-based positions, in either order.
+  auto span = [](uint64_t a, uint64_t b) { return (a > b ? a - b : b - a) + 1; };
   bool ok = true;
   walk(tree, [&](const AstNode& n) {
     if (const auto* call = n.get_if<AstNode::FunctionCall>()) {
       if (!find_builtin(call->name)) ok = false;
     } else if (const auto* r = n.get_if<AstNode::Range>()) {
-      const auto [c1, c2] =
-          std::minmax(a1::column_number_bytes(r->start_col), a1::column_number_bytes(r->end_col));
-      const auto [r1, r2] = std::minmax(r->start_row, r->end_row);
-      if (exceeds_cell_limit(uint64_t(r2) - r1 + 1, uint64_t(c2) - c1 + 1)) ok = false;
+      if (exceeds_cell_limit(
+              span(r->start_row, r->end_row),
+              span(a1::column_number_bytes(r->start_col), a1::column_number_bytes(r->end_col))))
+        ok = false;
     } else if (const auto* cr = n.get_if<AstNode::ColumnRange>()) {
-      const auto [c1, c2] =
-          std::minmax(a1::column_number_bytes(cr->start_col), a1::column_number_bytes(cr->end_col));
-      if (exceeds_cell_limit(max_row, uint64_t(c2) - c1 + 1)) ok = false;
+      if (exceeds_cell_limit(max_row, span(a1::column_number_bytes(cr->start_col),
+                                           a1::column_number_bytes(cr->end_col))))
+        ok = false;
     } else if (const auto* rr = n.get_if<AstNode::RowRange>()) {
-      const auto [r1, r2] = std::minmax(rr->start_row, rr->end_row);
-      if (exceeds_cell_limit(uint64_t(r2) - r1 + 1, max_col)) ok = false;
+      if (exceeds_cell_limit(span(rr->start_row, rr->end_row), max_col)) ok = false;
     }
   });
   return ok;
