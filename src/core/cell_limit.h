@@ -1,9 +1,11 @@
-// The one bound on array sizes: ranges, array literals, element-wise results, SEQUENCE and
-// IF hold at most `kMaxArrayCells` cells, checked before any cell is computed, and a range
-// larger than that lists no cells as dependencies or references.
+// The bounds on what a formula may build. The one bound on array sizes: ranges, array literals,
+// element-wise results, SEQUENCE and IF hold at most `kMaxArrayCells` cells, checked before any
+// cell is computed, and a range larger than that lists no cells as dependencies or references.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +29,17 @@ inline bool exceeds_cell_limit(uint64_t rows, uint64_t cols) {
 inline FormulaError cell_limit_error(std::string_view what) {
   return FormulaError::size(std::string(what) + " exceeds " + std::to_string(kMaxArrayCells) +
                             " cells");
+}
+
+// The longest text a formula may produce. Each "=A1&A1" doubles a text, so a short chain
+// would otherwise exhaust memory; no real sheet comes near the bound.
+inline constexpr size_t kMaxTextBytes = size_t(32) << 20;
+
+// Whether a text fits; the `Size` failure "text exceeds 33554432 bytes" when it does not.
+// Cannot fail.
+inline std::optional<FormulaError> text_limit_failure(const std::string& text) {
+  if (text.size() <= kMaxTextBytes) return std::nullopt;
+  return FormulaError::size("text exceeds " + std::to_string(kMaxTextBytes) + " bytes");
 }
 
 }  // namespace tabrix

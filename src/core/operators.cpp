@@ -38,11 +38,14 @@ Result<ArrayValue, FormulaError> broadcast(const ArrayValue& left, const ArrayVa
   return ArrayValue(shape->rows, shape->cols, std::move(data));
 }
 
-std::string joined_text(const CellValue& x, const CellValue& y, const Registry& registry) {
+// The texts of two values joined; fails with Size past `kMaxTextBytes`.
+Result<CellValue, FormulaError> joined_text(const CellValue& x, const CellValue& y,
+                                            const Registry& registry) {
   std::string out;
   registry.append_render(out, x);
   registry.append_render(out, y);
-  return out;
+  if (auto failure = text_limit_failure(out)) return fail(std::move(*failure));
+  return CellValue::string(std::move(out));
 }
 
 Result<CellValue, FormulaError> arithmetic(BinaryOperator op, double a, double b) {
@@ -148,11 +151,11 @@ Result<CellValue, FormulaError> binop_cell(BinaryOperator op, const CellValue& x
       return fail(FormulaError::from_text(answer->error()));
     }
   }
-  if (op == BinaryOperator::Concat) return CellValue::string(joined_text(x, y, registry));
+  if (op == BinaryOperator::Concat) return joined_text(x, y, registry);
   auto a = registry.coerce_number(x);
   auto b = registry.coerce_number(y);
   if (a && b) return arithmetic(op, *a, *b);
-  if (op == BinaryOperator::Add) return CellValue::string(joined_text(x, y, registry));
+  if (op == BinaryOperator::Add) return joined_text(x, y, registry);
   return CellValue();
 }
 

@@ -71,3 +71,13 @@ def test_kept_results_follow_changes_through_chains_and_spills():
         s.set_cells([("A1", a1)])
         got = [s.get(c) for c in ("A2", "B1", "B2", "B3", "B4", "C1", "D1")]
         assert got == expected, a1
+
+
+def test_texts_stop_at_32_mib():
+    half = "x" * (1 << 24)
+    s = Sheet()
+    s.set_cells([("A1", half), ("A2", "=A1&A1"), ("A3", "=A2&A1"), ("A4", '=CONCAT(A2, "y")'),
+                 ("A5", '=A2+""'), ("B1", '={"a";"b"}&A2')])
+    too_long = "#SIZE! text exceeds 33554432 bytes"
+    assert len(s.get("A2")) == 1 << 25 and len(s.get("A5")) == 1 << 25  # the bound itself
+    assert [s.get("A3"), s.get("A4"), s.get("B1"), s.get("B2")] == [too_long] * 4
