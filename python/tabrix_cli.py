@@ -1,4 +1,5 @@
-"""The `tabrix` command: evaluate formulas, and compute sheets read from CSV, TSV or JSON.
+"""The `tabrix` command: evaluate formulas, and compute sheets read from CSV, TSV or JSON
+(a cell map, or a sheet written by `Sheet.save`).
 
     tabrix eval "=1+2" "=ROUND(2/3, 2)"
     tabrix calc budget.csv --name RATE=0.2 --format table
@@ -127,7 +128,7 @@ def json_cells(doc: Dict[str, object]) -> List[Tuple[str, str]]:
 
 
 def is_saved_form(doc: Dict[str, object]) -> bool:
-    """A saved sheet holds lists and objects; a plain cell map holds only texts and numbers."""
+    """A saved sheet (Sheet.to_dict) holds lists; a plain cell map only texts and numbers."""
     return any(isinstance(v, (dict, list)) for v in doc.values())
 
 
@@ -150,7 +151,8 @@ def sheet_error(e: ValueError) -> Failure:
 
 
 def compute(path: str, names: Sequence[str]) -> Tuple[tabrix.Sheet, List[str]]:
-    """Builds the sheet of `path` with the packs and `names`, and the ids it was given.
+    """Builds the sheet of `path` with the packs, then defines `names` (after a saved sheet is
+    loaded, which replaces the names it finds). Returns the sheet and the cell ids it was given.
 
     Raises Failure for unreadable input, a bad name or a cycle.
     """
@@ -159,26 +161,24 @@ def compute(path: str, names: Sequence[str]) -> Tuple[tabrix.Sheet, List[str]]:
     for pack in PACKS:
         if hasattr(sheet, pack):
             getattr(sheet, pack)()
+    try:
+        doc = json_document(text) if is_json(path, text) else None
+        if doc is not None and is_saved_form(doc):
+            sheet.load_dict(doc)
+        else:
+            sheet.set_cells(json_cells(doc) if doc is not None else delimited_cells(text))
+    except ValueError as e:
+        raise sheet_error(e) from None
     for option in names:
         name, definition = parse_name(option)
         try:
             sheet.set_name(name, definition)
         except ValueError as e:
+            failure = sheet_error(e)
+            if failure.status == EXIT_CYCLE:
+                raise failure from None
             raise Failure(f"--name {name}: {e}") from None
-    try:
-        if not is_json(path, text):
-            cells = delimited_cells(text)
-        else:
-            doc = json_document(text)
-            load_dict: Optional[Callable[[object], None]] = getattr(sheet, "load_dict", None)
-            if load_dict is not None and is_saved_form(doc):
-                load_dict(doc)
-                return sheet, []
-            cells = json_cells(doc)
-        sheet.set_cells(cells)
-    except ValueError as e:
-        raise sheet_error(e) from None
-    return sheet, [cell for cell, _ in cells]
+    return sheet, list(sheet.inputs())
 
 
 # ---------------------------------------------------------------------------------------------
@@ -227,12 +227,17 @@ def width(text: str) -> int:
     )
 
 
+# A text of several lines would break the table's rows: line breaks and tabs show escaped.
+ONE_LINE = str.maketrans({"\n": "\\n", "\r": "\\r", "\t": "\\t"})
+
+
 def format_table(grid: Grid) -> str:
     """An aligned table with column letters and row numbers; numbers are right-aligned."""
     if not grid:
         return ""
     header = [""] + [tabrix.index_to_col(c) for c in range(len(grid[0]))]
-    body = [[str(r + 1)] + [text for text, _ in row] for r, row in enumerate(grid)]
+    body = [[str(r + 1)] + [text.translate(ONE_LINE) for text, _ in row]
+            for r, row in enumerate(grid)]
     right = [[True] + [is_number(value) for _, value in row] for row in grid]
     widths = [max(width(line[c]) for line in [header] + body) for c in range(len(header))]
 
@@ -326,7 +331,7 @@ def make_parser() -> argparse.ArgumentParser:
         help="compute a sheet from a CSV, TSV or JSON file",
         description="Compute a sheet and print its values. A CSV or TSV file puts the first "
         "field of the first line in A1 (the delimiter is sniffed); a JSON file is an object of "
-        "cell id -> input. FILE '-' reads standard input.",
+        "cell id -> input, or a sheet written by Sheet.save. FILE '-' reads standard input.",
     )
     p.add_argument("file", metavar="FILE")
     p.add_argument("--format", choices=list(FORMATS), default="table",
@@ -347,6 +352,8 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     except Failure as e:
         print(f"tabrix: {e}", file=sys.stderr)
         return e.status
+    except SystemExit as e:  # argparse after --help and --version
+        return e.code if isinstance(e.code, int) else 0
     except BrokenPipeError:
         # The reader went away (`tabrix calc big.csv | head`): nothing is left to tell it, and
         # the interpreter's own flush at exit must not fail again on the closed pipe.

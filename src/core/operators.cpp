@@ -93,6 +93,8 @@ int plain_order(const CellValue& x, const CellValue& y) {
   return numeric_order(as_plain_number(x), as_plain_number(y));
 }
 
+}  // namespace
+
 bool order_satisfies(ComparisonOperator op, int order) {
   switch (op) {
     case ComparisonOperator::Eq:
@@ -110,8 +112,6 @@ bool order_satisfies(ComparisonOperator op, int order) {
   }
   return false;
 }
-
-}  // namespace
 
 CellValue eval_unary_op(Operator op, const CellValue& value) {
   std::optional<double> x;

@@ -21,6 +21,10 @@
 
 namespace tabrix {
 
+// Whether a three-way `order` (negative, zero, positive) satisfies the comparison `op`.
+// Cannot fail.
+bool order_satisfies(ComparisonOperator op, int order);
+
 // A prefix sign applied to one value: numbers as they are, texts read with the number grammar
 // (untrimmed), booleans as 1 or 0; "-" flips the sign (so -0 is negative zero). A value
 // without such a reading (other text, Empty, Error, Custom) becomes Empty. `op` is Add or

@@ -49,9 +49,10 @@ EditResult insert(Sheet& sheet, Axis axis, uint32_t at, uint32_t count);
 EditResult remove(Sheet& sheet, Axis axis, uint32_t at, uint32_t count);
 // Moves the rows (columns) `start` to `start + count - 1` so that the first of them becomes
 // row (column) `to`; the rows in between close the gap. Refused when the block does not fit
-// the grid before or after the move, or `count` is not 1 to kMaxCount.
+// the grid before or after the move, or `count` is not 1 to kMaxCount. A block moved onto
+// itself changes nothing and does not recalculate.
 EditResult move(Sheet& sheet, Axis axis, uint32_t start, uint32_t count, uint32_t to);
-// Pastes the bounded range `source` ("A1:B3" or "A1") with its top-left cell at `target`:
+// Pastes the bounded range or cell `source` ("A1:B3" or "A1") with its top-left cell at `target`:
 // every cell of the target block takes the input and pin of its source cell (relative
 // references shifted, a cell without input cleared). Refused for a range or cell id that does
 // not parse, an unbounded range, or a block that would leave the grid.

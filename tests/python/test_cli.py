@@ -78,6 +78,22 @@ def test_calc_reads_json(cli, tmp_path):
     assert cli("calc", "-", "--format", "csv", stdin=b' {"A2": "x"}') == (0, '""\nx\n', "")
 
 
+def test_calc_reads_a_saved_sheet(cli, tmp_path):
+    import tabrix
+    sheet = tabrix.Sheet()
+    sheet.set_name("RATE", "0.5")
+    sheet.set_cells([("A1", "10"), ("B1", "=A1*RATE"), ("C3", "=D9")])
+    sheet.pin_value("A2", [["7", "8"]])
+    path = tmp_path / "kept.json"
+    sheet.save(str(path))
+    assert cli("calc", str(path), "--format", "csv") == (0, "10,5,\n7,8,\n,,\n", "")
+    # --name applies after the saved names are loaded.
+    assert cli("calc", str(path), "--format", "csv", "--name", "RATE=2")[1] == "10,20,\n7,8,\n,,\n"
+    path.write_text('{"version": 99, "inputs": []}')
+    status, out, err = cli("calc", str(path))
+    assert (status, out) == (1, "") and err.startswith("tabrix: ") and err.count("\n") == 1
+
+
 def test_calc_formats_and_packs(cli):
     src = b'=URL_HOST("https://example.com/a"),=1/0,=TRUE\n'
     assert cli("calc", "-", "--format", "json", stdin=src)[1] == (
@@ -89,9 +105,10 @@ def test_calc_formats_and_packs(cli):
     assert cli("calc", "-", stdin=b"") == (0, "", "")
 
 
-def test_calc_table_aligns_wide_characters(cli):
-    status, out, _ = cli("calc", "-", stdin="日本,x\nab,y\n".encode())
-    assert out.splitlines()[1:] == ["1  日本  x", "2  ab    y"]
+def test_calc_table_keeps_one_line_per_row(cli):
+    # Wide characters take two columns; a text of several lines shows its breaks escaped.
+    status, out, _ = cli("calc", "-", stdin='日本,x\nab,"y\nz"\n'.encode())
+    assert out.splitlines()[1:] == ["1  日本  x", "2  ab    y\\nz"]
 
 
 def test_calc_names_are_defined_in_order(cli):
@@ -123,6 +140,9 @@ FAILURES = [
     (["calc", "-", "--name", "1X=3"], b"", 1,
      'tabrix: --name 1X: Invalid name "1X": must start with a letter or underscore'),
     (["calc", "-", "--name", "X==SUM("], b"", 1, "tabrix: --name X: "),
+    # A cycle through a name is still a cycle.
+    (["calc", "-", "--name", "X==A1"], b"=X\n", 2,
+     "tabrix: #CIRCULAR! Cycle detected involving: A1"),
     (["calc", "-", "--format", "xml"], b"", 1,
      "tabrix: argument --format: invalid choice: 'xml' (choose from 'table', 'csv', 'json') "
      "(see 'tabrix calc --help')"),
@@ -137,6 +157,13 @@ def test_failures_are_one_line(cli, args, stdin, status, message):
     got_status, out, err = cli(*args, stdin=stdin)
     assert (got_status, out) == (status, "")
     assert err.count("\n") == 1 and err.startswith(message), err
+
+
+def test_help_and_version_return_a_status(cli):
+    import tabrix
+    assert cli("--version") == (0, f"tabrix {tabrix.__version__}\n", "")
+    status, out, _ = cli("calc", "--help")
+    assert status == 0 and out.startswith("usage: tabrix calc")
 
 
 def test_eval_prints_values_and_errors(cli):
