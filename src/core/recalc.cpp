@@ -250,6 +250,7 @@ class RecalcPass {
 
   // Formula table: every formula parsed and its names expanded, once per text.
   void build_formula_table() {
+    c_.formulas.reserve(c_.cells.size());
     size_t formulas = 0;
     for (Candidate& c : c_.cells) {
       if (c.typed || !c.input || !is_formula_text(*c.input)) continue;
