@@ -1,4 +1,5 @@
 #include "datetime/zone.h"
+#include "core/ascii.h"
 
 #include <cctz/civil_time.h>
 #include <cctz/time_zone.h>
@@ -43,8 +44,7 @@ bool is_database_name(std::string_view name) {
     std::string_view part = name.substr(start, end - start);
     if (part.empty() || part == "." || part == "..") return false;
     for (char c : part) {
-      bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                c == '_' || c == '+' || c == '-' || c == '.';
+      bool ok = is_ascii_alnum(c) || c == '_' || c == '+' || c == '-' || c == '.';
       if (!ok) return false;
     }
     start = end + 1;
