@@ -85,6 +85,15 @@ Result<ArrayValue, FormulaError> Evaluator::eval_node(const AstNode& root) {
       if (!v) return v;
       values.push_back(std::move(*v));
     } else if (!task.operands_done) {
+      // SUM(A1#) and the like read the spilled array where it lies: the call sees the same
+      // argument as it would after a copy, and a spill reference cannot fail.
+      if (auto spilled = sole_spill_argument(n)) {
+        auto r = call_function(n.get_if<N::FunctionCall>()->name,
+                               std::span<const ArrayValue>(spilled.get(), 1), *registry_);
+        if (!r) return r;
+        values.push_back(std::move(*r));
+        continue;
+      }
       // An oversized array literal fails before any of its elements is evaluated.
       if (const auto* arr = n.get_if<N::ArrayLiteral>())
         if (!arr->rows.empty() && exceeds_cell_limit(arr->rows.size(), arr->rows[0].size()))
@@ -111,6 +120,20 @@ bool Evaluator::has_operands(const AstNode& n) {
     default:
       return false;
   }
+}
+
+// The value of a call's only argument when that argument is a spill reference: the placed
+// array itself, or "#REF!" as `eval_leaf` gives it; null for any other call.
+std::shared_ptr<const ArrayValue> Evaluator::sole_spill_argument(const AstNode& n) {
+  const auto* call = n.get_if<N::FunctionCall>();
+  if (!call || call->args.size() != 1) return nullptr;
+  const auto* ref = call->args[0]->get_if<N::SpillRef>();
+  if (!ref) return nullptr;
+  auto coord = coord_of(ref->col, ref->row);
+  if (coord && spill_resolver_)
+    if (auto spilled = spill_resolver_(*coord)) return spilled;
+  return std::make_shared<const ArrayValue>(
+      ArrayValue::scalar(CellValue::error(FormulaError::ref())));
 }
 
 Evaluator::Evaluated Evaluator::eval_leaf(const AstNode& node) {
@@ -143,7 +166,7 @@ Evaluator::Evaluated Evaluator::eval_leaf(const AstNode& node) {
       const auto& ref = *node.get_if<N::SpillRef>();
       auto coord = coord_of(ref.col, ref.row);
       if (coord && spill_resolver_)
-        if (auto spilled = spill_resolver_(*coord)) return std::move(*spilled);
+        if (auto spilled = spill_resolver_(*coord)) return *spilled;
       return ArrayValue::scalar(CellValue::error(FormulaError::ref()));
     }
     case N::Kind::Name:

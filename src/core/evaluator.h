@@ -37,8 +37,9 @@ namespace tabrix {
 // addresses are asked: references to row 0 ("A0") or to columns beyond 32 bits read as Empty
 // without a call.
 using CellResolver = std::function<CellValue(CellCoord cell)>;
-// The whole array spilled from an anchor cell, or none.
-using SpillResolver = std::function<std::optional<ArrayValue>(CellCoord anchor)>;
+// The whole array spilled from an anchor cell, or null. The array is shared, not copied: a
+// function whose one argument is a spill reference reads it in place.
+using SpillResolver = std::function<std::shared_ptr<const ArrayValue>(CellCoord anchor)>;
 
 // The classification of a literal (non-formula) input: the first custom type that claims
 // the text, then a finite number under the number grammar ("1e3", not " 1" or "inf"), then
@@ -86,6 +87,7 @@ class Evaluator {
   using Evaluated = Result<ArrayValue, FormulaError>;
 
   static bool has_operands(const AstNode& node);
+  std::shared_ptr<const ArrayValue> sole_spill_argument(const AstNode& node);
   Evaluated eval_leaf(const AstNode& node);
   std::optional<FormulaError> combine(const AstNode& node, std::vector<ArrayValue>& values);
   // The rectangle between 1-based column and row numbers (0 names no cell).

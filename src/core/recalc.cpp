@@ -67,12 +67,12 @@ struct Candidate {
   const std::string* id;
   const std::string* input = nullptr;  // null for a pin anchor without input
   const CellValue* typed = nullptr;
-  const ArrayValue* pin = nullptr;
+  const SharedArray* pin = nullptr;
   std::shared_ptr<const FormulaEntry> formula;
   // Whether the formula's result depends on nothing but the cells the graph says it reads
   // (see `memoisable`), and the result of its last evaluation under this plan.
   bool memoisable = false;
-  std::optional<Result<ArrayValue, FormulaError>> memo;
+  std::optional<Result<SharedArray, FormulaError>> memo;
 };
 
 // Whether a result is a function of the values a tree reads and nothing else, so that it
@@ -116,10 +116,17 @@ bool same_array(const ArrayValue& a, const ArrayValue& b) {
   return true;
 }
 
-bool same_result(const Result<ArrayValue, FormulaError>& a,
-                 const Result<ArrayValue, FormulaError>& b) {
+bool same_result(const Result<SharedArray, FormulaError>& a,
+                 const Result<SharedArray, FormulaError>& b) {
   if (a.ok() != b.ok()) return false;
-  return a.ok() ? same_array(*a, *b) : a.error() == b.error();
+  return a.ok() ? same_array(**a, **b) : a.error() == b.error();
+}
+
+// A result made shareable: placing it, keeping it and reading it through spill references
+// then need no copy of its array.
+Result<SharedArray, FormulaError> share(Result<ArrayValue, FormulaError> result) {
+  if (!result) return fail(std::move(result.error()));
+  return SharedArray(std::make_shared<const ArrayValue>(std::move(*result)));
 }
 
 }  // namespace
@@ -208,8 +215,8 @@ class RecalcPass {
         uint64_t far = uint64_t(start) + std::max<uint32_t>(n, 1) - 1;
         return uint32_t(std::min<uint64_t>(far, UINT32_MAX));
       };
-      max_row = std::max(max_row, extend(at->row, array.rows));
-      max_col = std::max(max_col, extend(at->col, array.cols));
+      max_row = std::max(max_row, extend(at->row, array->rows));
+      max_col = std::max(max_col, extend(at->col, array->cols));
     }
     c_.max_row = max_row;
     c_.max_col = max_col;
@@ -357,11 +364,10 @@ class RecalcPass {
   void evaluate_formulas() {
     Evaluator evaluator = make_evaluator();
     Sheet* sheet = &s_;
-    evaluator.with_spill_resolver([sheet](CellCoord anchor) -> std::optional<ArrayValue> {
-      const ArrayValue* a =
+    evaluator.with_spill_resolver([sheet](CellCoord anchor) -> SharedArray {
+      const SharedArray* a =
           sheet->spill_.arrays.find(range::format_cell_id(anchor.row, anchor.col));
-      if (!a) return std::nullopt;
-      return *a;
+      return a ? *a : nullptr;
     });
     for (uint32_t i : c_.order) {
       Candidate& c = c_.cells[i];
@@ -376,14 +382,14 @@ class RecalcPass {
         s_.values_.set(*c.id, CellValue::error(std::get<FormulaError>(*c.formula)));
         continue;
       }
-      Result<ArrayValue, FormulaError> result = ArrayValue();
+      Result<SharedArray, FormulaError> result = SharedArray();
       if (reuse_ && c.memo && !reads_changed(i)) {
         // A single value is where the last pass put it: a formula's cell belongs to no
         // other region, and only cells spilled into lose their values between passes.
-        if (c.memo->ok() && (*c.memo)->rows == 1 && (*c.memo)->cols == 1) continue;
+        if (c.memo->ok() && (**c.memo)->rows == 1 && (**c.memo)->cols == 1) continue;
         result = *c.memo;
       } else {
-        result = evaluator.eval_node(*tree);
+        result = share(evaluator.eval_node(*tree));
         changed_[i] = !c.memo || !same_result(*c.memo, result);
         if (c.memoisable)
           c.memo = result;
@@ -476,7 +482,8 @@ SheetStatus Sheet::recalculate() {
     differs = "the spill regions";
   else if (!same_map(spill_.owners, reference.spill_.owners, std::equal_to<>()))
     differs = "the spill owners";
-  else if (!same_map(spill_.arrays, reference.spill_.arrays, same_array))
+  else if (!same_map(spill_.arrays, reference.spill_.arrays,
+                     [](const SharedArray& a, const SharedArray& b) { return same_array(*a, *b); }))
     differs = "the spilled arrays";
   if (differs)
     throw std::logic_error(std::string("recalculation disagrees with the full pass in ") + differs);

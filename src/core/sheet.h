@@ -125,7 +125,7 @@ class Sheet {
  private:
   friend class RecalcPass;
   void apply_raw(const std::string& id, const std::string& raw);
-  void place_result(const std::string& anchor, ArrayValue array);
+  void place_result(const std::string& anchor, SharedArray array);
   Registry& mutable_registry();
   // Marks a change that may alter which cells take part, what formulas they hold or how
   // they depend on each other; recalculation then rebuilds its plan. Cannot fail.
@@ -141,7 +141,7 @@ class Sheet {
   OrderedMap<CellValue> typed_;
   OrderedMap<std::string> names_;
   SpillState spill_;
-  OrderedMap<ArrayValue> pins_;
+  OrderedMap<SharedArray> pins_;  // never null
   std::shared_ptr<Registry> registry_;
   uint64_t structure_version_ = 0;
   // Set by the environment variable TABRIX_RECALC_CHECK (any value but "" and "0") when the

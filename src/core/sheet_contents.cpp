@@ -17,7 +17,7 @@ SheetContents Sheet::contents() const {
   out.names.reserve(names_.size());
   for (const auto& [name, definition] : names_) out.names.emplace_back(name, definition);
   out.pins.reserve(pins_.size());
-  for (const auto& [anchor, array] : pins_) out.pins.emplace_back(anchor, array);
+  for (const auto& [anchor, array] : pins_) out.pins.emplace_back(anchor, *array);
   return out;
 }
 
@@ -41,8 +41,9 @@ SheetStatus Sheet::replace_contents(SheetContents contents) {
   }
   OrderedMap<std::string> names;
   for (auto& [name, definition] : contents.names) names.set(name, std::move(definition));
-  OrderedMap<ArrayValue> pins;
-  for (auto& [anchor, array] : contents.pins) pins.set(anchor, std::move(array));
+  OrderedMap<SharedArray> pins;
+  for (auto& [anchor, array] : contents.pins)
+    pins.set(anchor, std::make_shared<const ArrayValue>(std::move(array)));
   OrderedMap<CellValue> values;
   SpillState spill;
   std::swap(inputs_, inputs);

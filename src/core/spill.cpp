@@ -17,17 +17,19 @@ const std::string* Sheet::owner_of(std::string_view cell_id) const {
 }
 
 const ArrayValue* Sheet::spill_array(std::string_view cell_id) const {
-  return spill_.arrays.find(cell_id);
+  const SharedArray* array = spill_.arrays.find(cell_id);
+  return array ? array->get() : nullptr;
 }
 
 // Places one result at its anchor: a single value in place, a larger array into the cells
 // right of and below the anchor unless one of them is blocked.
-void Sheet::place_result(const std::string& anchor, ArrayValue array) {
+void Sheet::place_result(const std::string& anchor, SharedArray shared) {
+  const ArrayValue& array = *shared;
   // An anchor inside a region placed earlier in this pass (only a pin without input can be
   // there) stays that region's cell: placing over it would give the cell two owners.
   if (const std::string* owner = spill_.owners.find(anchor); owner && *owner != anchor) return;
   if (array.rows == 1 && array.cols == 1) {
-    values_.set(anchor, std::move(array.data[0]));
+    values_.set(anchor, array.data[0]);
     return;
   }
   auto origin = dag::parse_cell_id(anchor);
@@ -75,7 +77,7 @@ void Sheet::place_result(const std::string& anchor, ArrayValue array) {
     values_.set(anchor, CellValue());
   }
   spill_.regions.set(anchor, SpillRegion{anchor, array.rows, array.cols});
-  spill_.arrays.set(anchor, std::move(array));
+  spill_.arrays.set(anchor, std::move(shared));
 }
 
 std::optional<SpillError> Sheet::pin_value(std::string cell_id,
@@ -91,15 +93,15 @@ std::optional<SpillError> Sheet::pin_value(std::string cell_id,
   data.reserve(rows.size() * cols);
   for (auto& row : rows)
     for (auto& v : row) data.push_back(std::move(v));
-  pins_.set(cell_id, ArrayValue(uint32_t(rows.size()), uint32_t(cols), std::move(data)));
+  pins_.set(cell_id, std::make_shared<const ArrayValue>(uint32_t(rows.size()), uint32_t(cols),
+                                                        std::move(data)));
   structure_changed();
   recalculate();
   return std::nullopt;
 }
 
 void Sheet::unpin_value(std::string_view cell_id) {
-  const ArrayValue* pin = pins_.find(cell_id);
-  if (!pin) return;
+  if (!pins_.contains(cell_id)) return;
   // An anchor without input of its own showed only what the pin put there. A spilled pin's
   // cells are cleared by the next pass, but a one-cell pin, a blocked pin ("#SPILL!") and a
   // pin whose anchor cannot spill own no cell, so no pass would clear them: the anchor reads

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/ordered_map.h"
@@ -18,10 +19,14 @@ struct SpillRegion {
   bool operator==(const SpillRegion&) const = default;
 };
 
+// An array that is never changed once made: a placed result or a pin. Spill references,
+// kept results and the pins themselves share one copy instead of copying it per read.
+using SharedArray = std::shared_ptr<const ArrayValue>;
+
 struct SpillState {
   OrderedMap<SpillRegion> regions;  // anchor -> placed region
   OrderedMap<std::string> owners;   // every written cell, anchor included -> anchor
-  OrderedMap<ArrayValue> arrays;    // anchor -> the whole placed array
+  OrderedMap<SharedArray> arrays;   // anchor -> the whole placed array (never null)
 };
 
 // Failure of pin_value: "InvalidShape: {message}".

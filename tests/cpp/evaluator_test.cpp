@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/builtins.h"
 #include "core/parser.h"
 
 namespace tabrix {
@@ -126,12 +127,13 @@ TEST(Evaluator, SpillReferences) {
   ASSERT_TRUE(before.ok());
   EXPECT_EQ(before->first(), CellValue::error(FormulaError::ref()));
 
-  ArrayValue spilled(2, 1, {CellValue::number(1), CellValue::number(2)});
+  auto spilled = std::make_shared<const ArrayValue>(
+      ArrayValue(2, 1, {CellValue::number(1), CellValue::number(2)}));
   std::vector<CellCoord> asked;
-  ev.with_spill_resolver([&](CellCoord anchor) -> std::optional<ArrayValue> {
+  ev.with_spill_resolver([&](CellCoord anchor) -> std::shared_ptr<const ArrayValue> {
     asked.push_back(anchor);
     if (anchor == CellCoord{2, 1}) return spilled;
-    return std::nullopt;
+    return nullptr;
   });
   auto r = eval(ev, "=B3#*10");
   ASSERT_TRUE(r.ok());
@@ -140,6 +142,40 @@ TEST(Evaluator, SpillReferences) {
   ASSERT_TRUE(other.ok());
   EXPECT_EQ(other->first(), CellValue::error(FormulaError::ref()));
   EXPECT_EQ(asked, (std::vector<CellCoord>{{2, 1}, {2, 2}}));
+}
+
+// A call whose one argument is a spill reference reads the shared array in place; it must
+// give what the function gives over a copy of the argument: the array, or "#REF!" for an
+// anchor without one.
+TEST(Evaluator, CallsOverOneSpillReferenceMatchCallsOverACopy) {
+  Cells cells;
+  Evaluator ev = make_evaluator(cells);
+  auto spilled = std::make_shared<const ArrayValue>(ArrayValue(
+      2, 2,
+      {CellValue::number(4), CellValue::number(1), CellValue::number(3), CellValue::number(-2)}));
+  std::vector<CellCoord> asked;
+  ev.with_spill_resolver([&](CellCoord anchor) -> std::shared_ptr<const ArrayValue> {
+    asked.push_back(anchor);
+    return anchor == CellCoord{2, 1} ? spilled : nullptr;
+  });
+  const std::pair<std::string_view, ArrayValue> anchors[] = {
+      {"B3", *spilled}, {"C3", ArrayValue::scalar(CellValue::error(FormulaError::ref()))}};
+  for (std::string_view call : {"SUM", "MAX", "COUNT", "ABS", "TRANSPOSE", "SORT", "UNIQUE"}) {
+    for (const auto& [anchor, copy] : anchors) {
+      const std::string formula = "=" + std::string(call) + "(" + std::string(anchor) + "#)";
+      asked.clear();
+      auto got = eval(ev, formula);
+      EXPECT_EQ(asked.size(), 1u) << formula;
+      auto want = call_function(call, std::span<const ArrayValue>(&copy, 1), ev.registry());
+      ASSERT_EQ(got.ok(), want.ok()) << formula;
+      if (got.ok()) {
+        EXPECT_EQ(*got, *want) << formula;
+      } else {
+        EXPECT_EQ(got.error(), want.error()) << formula;
+      }
+    }
+  }
+  EXPECT_EQ(spilled.use_count(), 1);  // the evaluator kept no reference to it
 }
 
 TEST(Evaluator, EvaluateClassifiesLiteralsAndReportsParseErrors) {

@@ -104,12 +104,12 @@ CellValue grid_value(CellCoord cell) {
 }
 
 // Anchors in even rows spill a 2 x 3 block.
-std::optional<ArrayValue> grid_spill(CellCoord anchor) {
-  if (anchor.row % 2 != 0) return std::nullopt;
+std::shared_ptr<const ArrayValue> grid_spill(CellCoord anchor) {
+  if (anchor.row % 2 != 0) return nullptr;
   std::vector<CellValue> data;
   for (uint32_t i = 0; i < 6; ++i)
     data.push_back(grid_value({anchor.row + i / 3, anchor.col + i % 3}));
-  return ArrayValue(2, 3, std::move(data));
+  return std::make_shared<const ArrayValue>(2, 3, std::move(data));
 }
 
 Evaluator make_evaluator() {
