@@ -6,6 +6,9 @@
 #ifdef TABRIX_WITH_URL
 #include "url/url_pack.h"
 #endif
+#ifdef TABRIX_WITH_STANDARD
+#include "standard/standard_pack.h"
+#endif
 
 namespace tabrix::py {
 namespace {
@@ -20,6 +23,17 @@ PyObject* register_url(PyObject* self, PyObject* const* args, Py_ssize_t nargs, 
 }
 #endif
 
+#ifdef TABRIX_WITH_STANDARD
+PyObject* register_standard(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                            PyObject* kw) {
+  ExclusiveBorrow b(self);
+  if (!b.ok() || !no_args("register_standard", nargs, kw)) return nullptr;
+  auto status = standard::register_on_sheet(b.sheet());
+  if (!status) return raise_value_error(status.error().display());
+  Py_RETURN_NONE;
+}
+#endif
+
 }  // namespace
 
 PyMethodDef kSheetPackMethods[] = {
@@ -29,6 +43,14 @@ PyMethodDef kSheetPackMethods[] = {
         "register_url($self)\n--\n\n"
         "Install the twelve URL_* functions on this sheet. Raises ValueError when\n"
         "they are already installed. Does not recalculate."),
+#endif
+#ifdef TABRIX_WITH_STANDARD
+    method<register_standard>(
+        "register_standard",
+        "register_standard($self)\n--\n\n"
+        "Install the standard functions pack (IFERROR, VLOOKUP, SUMIFS, TEXTJOIN, PMT ...)\n"
+        "on this sheet. Raises ValueError when a name is already taken, for example when\n"
+        "the pack is already installed. Does not recalculate."),
 #endif
     {nullptr, nullptr, 0, nullptr},
 };
