@@ -176,9 +176,9 @@ constexpr BuiltinParam kIrrParams[] = {
     {"values", "Cash flows one period apart, at least one positive and one negative.", false},
     {"guess", "Where the search starts (default 0.1).", true}};
 
-constexpr BuiltinExample kPmtEx[] = {{"=PMT(0.05/12, 360, 200000)", "-1073.6432460242797"}};
-constexpr BuiltinExample kFvEx[] = {{"=FV(0.05, 10, -100)", "1257.789253554883"}};
-constexpr BuiltinExample kPvEx[] = {{"=PV(0.05, 10, -100)", "772.1734929184818"}};
+constexpr BuiltinExample kPmtEx[] = {{"=PMT(0.05/12, 360, 200000)", "(about -1073.64)"}};
+constexpr BuiltinExample kFvEx[] = {{"=FV(0.05, 10, -100)", "1257.7892535548829"}};
+constexpr BuiltinExample kPvEx[] = {{"=PV(0.05, 10, -100)", "772.173492918481"}};
 constexpr BuiltinExample kNpvEx[] = {{"=NPV(0.1, -100, 60, 60)", "(about 3.92)"}};
 constexpr BuiltinExample kIrrEx[] = {{"=IRR({-100, 60, 60})", "(about 0.131)"}};
 constexpr BuiltinExample kRateEx[] = {{"=RATE(10, -100, 800)", "(about 0.0428)"}};
