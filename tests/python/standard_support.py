@@ -20,13 +20,13 @@ def standard_sheet():
 
 def value_of(sheet, formula, **cells):
     """The displayed value of `formula` placed in Z1 after setting `cells` (None for empty)."""
-    sheet.set_cells([(k, v) for k, v in cells.items()] + [("Z1", formula)])
+    sheet.set_cells([(k, "" if v is None else v) for k, v in cells.items()] + [("Z1", formula)])
     return sheet.get("Z1")
 
 
 def array_of(sheet, formula, **cells):
     """The rows of displayed values spilled by `formula` from Z1 (one row for a scalar)."""
-    sheet.set_cells([(k, v) for k, v in cells.items()] + [("Z1", formula)])
+    sheet.set_cells([(k, "" if v is None else v) for k, v in cells.items()] + [("Z1", formula)])
     rows = sheet.get_array("Z1")
     return rows if rows is not None else [[sheet.get("Z1")]]
 
