@@ -3,7 +3,7 @@ PYTHON ?= python3
 JOBS ?= 2
 APT_PACKAGES := g++ cmake pkg-config libcctz-dev libicu-dev libtsl-ordered-map-dev tzdata libgtest-dev \
   clang libclang-rt-14-dev
-PIP_PACKAGES := scikit-build-core pytest hypothesis
+PIP_PACKAGES := scikit-build-core pytest hypothesis formulas
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 ASAN_SITE := build/asan-site
 FUZZ_SECONDS ?= 30
@@ -22,7 +22,7 @@ deps:
 	  echo "installing:$$missing"; \
 	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing >/dev/null; \
 	fi
-	@$(PYTHON) -c "import scikit_build_core, pytest, hypothesis" 2>/dev/null || \
+	@$(PYTHON) -c "import scikit_build_core, pytest, hypothesis, formulas" 2>/dev/null || \
 	  $(PYTHON) -m pip install -q $(PIP_PACKAGES)
 
 install:
