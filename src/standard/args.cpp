@@ -96,8 +96,9 @@ ValueResult number_result(double x) {
 
 int64_t truncate_to_int(double x) {
   if (std::isnan(x)) return 0;
-  if (x >= 9.2e18) return INT64_MAX;
-  if (x <= -9.2e18) return INT64_MIN;
+  constexpr int64_t kBound = int64_t(1) << 62;  // far beyond any count, and safe to negate
+  if (x >= double(kBound)) return kBound;
+  if (x <= -double(kBound)) return -kBound;
   return int64_t(x);
 }
 

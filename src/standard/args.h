@@ -65,8 +65,8 @@ Read<std::vector<double>> collect_numbers(Args arrays, const Registry& registry)
 // A number result; NaN and infinities become #NUM!.
 ValueResult number_result(double x);
 
-// A whole number from a double by dropping the fraction, clamped to the int64 range (NaN
-// gives 0). Cannot fail.
+// A whole number from a double by dropping the fraction, clamped to -2^62 ... 2^62 so that
+// sums and negations of two of them cannot overflow (NaN gives 0). Cannot fail.
 int64_t truncate_to_int(double x);
 
 // Fails with Size "{label} exceeds 100000 cells" when rows x cols is beyond the array limit.

@@ -25,8 +25,8 @@ struct Conditions {
   std::vector<Criterion> criteria;
 };
 
-Read<Conditions> conditions(Args args, size_t first, const ArrayValue& shape,
-                            std::string_view name, const Registry& registry) {
+Read<Conditions> conditions(Args args, size_t first, const ArrayValue& shape, std::string_view name,
+                            const Registry& registry) {
   if ((args.size() - first) % 2)
     return fail(value_error(name, "expected pairs of range and criteria"));
   Conditions out;
@@ -62,9 +62,12 @@ ArrayResult reduce_matching(const ArrayValue* values, const Conditions& cond) {
     if (!v.is_number()) continue;
     const double x = v.as_double();
     ++n;
-    if (R == Reduce::Max) acc = std::max(acc, x);
-    else if (R == Reduce::Min) acc = std::min(acc, x);
-    else acc += x;
+    if (R == Reduce::Max)
+      acc = std::max(acc, x);
+    else if (R == Reduce::Min)
+      acc = std::min(acc, x);
+    else
+      acc += x;
   }
   double result = acc;
   if (R == Reduce::Count) result = double(n);

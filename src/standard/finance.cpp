@@ -102,7 +102,9 @@ ValueResult rate(Values a, const Registry& registry) {
   if (!v) return fail(std::move(v.error()));
   const auto [n, pmt, pv, fv, type, guess] = *v;
   if (!(n > 0)) return fail(num_error());
-  auto r = solve_rate([&](double r) { return balance(r, n, pmt, pv, fv, type != 0); }, guess);
+  auto r = solve_rate([n = n, pmt = pmt, pv = pv, fv = fv, at_start = type != 0](
+                          double r) { return balance(r, n, pmt, pv, fv, at_start); },
+                      guess);
   if (!r) return fail(num_error());
   return number_result(*r);
 }

@@ -17,12 +17,24 @@ ValueResult is(std::span<const CellValue> a, const Registry&) {
   return CellValue::boolean(Test(a[0]));
 }
 
-bool number(const CellValue& v) { return v.is_number(); }
-bool text(const CellValue& v) { return v.is_string(); }
-bool blank(const CellValue& v) { return v.is_empty(); }
-bool error(const CellValue& v) { return v.is_error(); }
-bool err(const CellValue& v) { return v.is_error() && !is_na(v); }
-bool logical(const CellValue& v) { return v.is_boolean(); }
+bool number(const CellValue& v) {
+  return v.is_number();
+}
+bool text(const CellValue& v) {
+  return v.is_string();
+}
+bool blank(const CellValue& v) {
+  return v.is_empty();
+}
+bool error(const CellValue& v) {
+  return v.is_error();
+}
+bool err(const CellValue& v) {
+  return v.is_error() && !is_na(v);
+}
+bool logical(const CellValue& v) {
+  return v.is_boolean();
+}
 
 // N: a number as itself, TRUE/FALSE as 1/0, anything else 0; an error stays the error.
 ValueResult n(std::span<const CellValue> a, const Registry&) {

@@ -5,9 +5,9 @@
 // receive a failing first argument as its error value (the kReceivesErrors flag).
 #include <utility>
 
+#include "core/unicode.h"
 #include "standard/args.h"
 #include "standard/functions.h"
-#include "core/unicode.h"
 
 namespace tabrix::standard {
 namespace {
@@ -144,9 +144,10 @@ constexpr BuiltinExample kNotEx[] = {{"=NOT(0)", "TRUE"}};
 constexpr BuiltinExample kXorEx[] = {{"=XOR(TRUE, TRUE, TRUE)", "TRUE"}};
 constexpr BuiltinExample kIfErrorEx[] = {{"=IFERROR(1/0, \"none\")", "\"none\""}};
 constexpr BuiltinExample kIfNaEx[] = {{"=IFNA(MATCH(9, {1,2}, 0), 0)", "0"}};
-constexpr BuiltinExample kIfsEx[] = {{"=IFS(A1>90, \"A\", A1>80, \"B\", TRUE, \"C\")",
-                                      "(the first grade whose condition holds)"}};
-constexpr BuiltinExample kSwitchEx[] = {{"=SWITCH(2, 1, \"one\", 2, \"two\", \"many\")", "\"two\""}};
+constexpr BuiltinExample kIfsEx[] = {
+    {"=IFS(A1>90, \"A\", A1>80, \"B\", TRUE, \"C\")", "(the first grade whose condition holds)"}};
+constexpr BuiltinExample kSwitchEx[] = {
+    {"=SWITCH(2, 1, \"one\", 2, \"two\", \"many\")", "\"two\""}};
 constexpr BuiltinExample kChooseEx[] = {{"=CHOOSE(2, \"a\", \"b\", \"c\")", "\"b\""}};
 
 // clang-format off

@@ -486,8 +486,9 @@ constexpr BuiltinParam kIndexParams[] = {
 constexpr BuiltinParam kMatchParams[] = {
     {"value", "The value to find.", false},
     {"array", "A single row or column to search.", false},
-    {"match_type", "1 (default): largest value not above, in ascending order; 0: exact; -1: "
-                   "smallest value not below, in descending order.",
+    {"match_type",
+     "1 (default): largest value not above, in ascending order; 0: exact; -1: "
+     "smallest value not below, in descending order.",
      true}};
 constexpr BuiltinParam kXmatchParams[] = {
     {"value", "The value to find.", false},
@@ -505,15 +506,17 @@ constexpr BuiltinParam kVlookupParams[] = {
     {"value", "The value to find in the first column.", false},
     {"table", "The table to search.", false},
     {"col", "The column to return, from 1.", false},
-    {"approximate", "TRUE (default) for the largest value not above in a sorted first "
-                    "column; FALSE for an exact match.",
+    {"approximate",
+     "TRUE (default) for the largest value not above in a sorted first "
+     "column; FALSE for an exact match.",
      true}};
 constexpr BuiltinParam kHlookupParams[] = {
     {"value", "The value to find in the first row.", false},
     {"table", "The table to search.", false},
     {"row", "The row to return, from 1.", false},
-    {"approximate", "TRUE (default) for the largest value not above in a sorted first row; "
-                    "FALSE for an exact match.",
+    {"approximate",
+     "TRUE (default) for the largest value not above in a sorted first row; "
+     "FALSE for an exact match.",
      true}};
 constexpr BuiltinParam kTakeParams[] = {
     {"array", "The array.", false},
@@ -564,8 +567,7 @@ constexpr BuiltinExample kTorowEx[] = {{"=TOROW({1,2;3,4}, 0, TRUE)", "{1, 3, 2,
 constexpr BuiltinExample kWraprowsEx[] = {{"=WRAPROWS({1,2,3}, 2, 0)", "{1, 2; 3, 0}"}};
 constexpr BuiltinExample kWrapcolsEx[] = {{"=WRAPCOLS({1,2,3}, 2, 0)", "{1, 3; 2, 0}"}};
 constexpr BuiltinExample kExpandEx[] = {{"=EXPAND({1}, 2, 2, 0)", "{1, 0; 0, 0}"}};
-constexpr BuiltinExample kSortbyEx[] = {
-    {"=SORTBY({\"a\";\"b\"}, {2;1})", "{\"b\"; \"a\"}"}};
+constexpr BuiltinExample kSortbyEx[] = {{"=SORTBY({\"a\";\"b\"}, {2;1})", "{\"b\"; \"a\"}"}};
 
 constexpr std::string_view kLookup = "Lookup";
 

@@ -31,11 +31,21 @@ double snap(double q) {
   return std::fabs(q - r) <= 1e-12 * std::max(1.0, std::fabs(q)) ? r : q;
 }
 
-Read<double> int_(double x) { return std::floor(x); }
-Read<double> sqrt_(double x) { return x < 0 ? num() : std::sqrt(x); }
-Read<double> exp_(double x) { return std::exp(x); }
-Read<double> ln(double x) { return x <= 0 ? num() : std::log(x); }
-Read<double> sign(double x) { return double((x > 0) - (x < 0)); }
+Read<double> int_(double x) {
+  return std::floor(x);
+}
+Read<double> sqrt_(double x) {
+  return x < 0 ? num() : std::sqrt(x);
+}
+Read<double> exp_(double x) {
+  return std::exp(x);
+}
+Read<double> ln(double x) {
+  return x <= 0 ? num() : std::log(x);
+}
+Read<double> sign(double x) {
+  return double((x > 0) - (x < 0));
+}
 
 Read<double> mod(double n, double d) {
   if (d == 0) return div_zero();

@@ -9,10 +9,9 @@ namespace tabrix::standard {
 
 std::vector<const PackEntry*> standard_entries() {
   using Group = std::span<const PackEntry> (*)();
-  static constexpr Group kGroups[] = {logic_functions,       information_functions,
-                                      math_functions,        lookup_functions,
-                                      conditional_functions, text_functions,
-                                      statistics_functions,  finance_functions};
+  static constexpr Group kGroups[] = {logic_functions,      information_functions, math_functions,
+                                      lookup_functions,     conditional_functions, text_functions,
+                                      statistics_functions, finance_functions};
   std::vector<const PackEntry*> out;
   for (Group group : kGroups)
     for (const PackEntry& e : group()) out.push_back(&e);

@@ -46,28 +46,40 @@ ArrayResult over_numbers(Args args, const Registry& registry, Compute compute) {
   return scalar_result(compute(*xs));
 }
 
+// The numbers in order for the functions that rank them; a NaN (read from a text such as
+// "nan") has no place in an order and gives #NUM!.
+Read<Numbers> ordered_numbers(Args arrays, const Registry& registry) {
+  auto xs = collect_numbers(arrays, registry);
+  if (!xs) return xs;
+  for (double x : *xs)
+    if (std::isnan(x)) return fail(num_error());
+  std::sort(xs->begin(), xs->end());
+  return xs;
+}
+
 ArrayResult median(Args args, const Registry& registry) {
-  return over_numbers(args, registry, [](Numbers& xs) -> ValueResult {
-    if (xs.empty()) return fail(num_error());
-    std::sort(xs.begin(), xs.end());
-    return number_result(percentile_sorted(xs, 0.5));
-  });
+  auto xs = ordered_numbers(args, registry);
+  if (!xs) return fail(std::move(xs.error()));
+  if (xs->empty()) return fail(num_error());
+  return scalar_result(number_result(percentile_sorted(*xs, 0.5)));
 }
 
 // The most frequent number; among equally frequent ones, the first to appear.
 ArrayResult mode(Args args, const Registry& registry) {
   return over_numbers(args, registry, [](Numbers& xs) -> ValueResult {
     std::vector<std::pair<double, size_t>> sorted;  // value, first position
-    for (size_t i = 0; i < xs.size(); ++i) sorted.push_back({xs[i], i});
+    for (size_t i = 0; i < xs.size(); ++i)
+      if (!std::isnan(xs[i])) sorted.push_back({xs[i], i});  // NaN equals nothing
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](auto& a, auto& b) { return a.first < b.first; });
     size_t best_count = 1, best_first = SIZE_MAX;
     double best = 0;
     for (size_t i = 0; i < sorted.size();) {
-      size_t j = i;
+      size_t j = i + 1;
       while (j < sorted.size() && sorted[j].first == sorted[i].first) ++j;
       const size_t count = j - i;
-      if (count > best_count || (count == best_count && count > 1 && sorted[i].second < best_first)) {
+      if (count > best_count ||
+          (count == best_count && count > 1 && sorted[i].second < best_first)) {
         best_count = count;
         best_first = sorted[i].second;
         best = sorted[i].first;
@@ -93,19 +105,14 @@ ArrayResult variance(Args args, const Registry& registry) {
 // LARGE and SMALL: the k-th largest (smallest) number, k from 1.
 template <bool Largest>
 ArrayResult kth(Args args, const Registry& registry) {
-  auto xs = collect_numbers(args.first(1), registry);
+  auto xs = ordered_numbers(args.first(1), registry);
   if (!xs) return fail(std::move(xs.error()));
   auto k = number_arg(args, 1, registry, 0);
   if (!k) return fail(std::move(k.error()));
   const double rank = std::ceil(*k);
   if (!(rank >= 1) || rank > double(xs->size())) return fail(num_error());
   const size_t i = size_t(rank) - 1;
-  auto at = xs->begin() + ptrdiff_t(i);
-  if (Largest)
-    std::nth_element(xs->begin(), at, xs->end(), std::greater<double>());
-  else
-    std::nth_element(xs->begin(), at, xs->end());
-  return ArrayValue::scalar(CellValue::number(*at));
+  return ArrayValue::scalar(CellValue::number(Largest ? (*xs)[xs->size() - 1 - i] : (*xs)[i]));
 }
 
 // RANK(number, ref, [order]): 1 + the count of numbers above it (below it when order is
@@ -128,23 +135,21 @@ ArrayResult rank(Args args, const Registry& registry) {
 }
 
 ArrayResult percentile(Args args, const Registry& registry) {
-  auto xs = collect_numbers(args.first(1), registry);
+  auto xs = ordered_numbers(args.first(1), registry);
   if (!xs) return fail(std::move(xs.error()));
   auto p = number_arg(args, 1, registry, 0);
   if (!p) return fail(std::move(p.error()));
   if (xs->empty() || !(*p >= 0 && *p <= 1)) return fail(num_error());
-  std::sort(xs->begin(), xs->end());
   return scalar_result(number_result(percentile_sorted(*xs, *p)));
 }
 
 ArrayResult quartile(Args args, const Registry& registry) {
-  auto xs = collect_numbers(args.first(1), registry);
+  auto xs = ordered_numbers(args.first(1), registry);
   if (!xs) return fail(std::move(xs.error()));
   auto q = number_arg(args, 1, registry, 0);
   if (!q) return fail(std::move(q.error()));
   const double quart = std::trunc(*q);
   if (xs->empty() || !(quart >= 0 && quart <= 4)) return fail(num_error());
-  std::sort(xs->begin(), xs->end());
   return scalar_result(number_result(percentile_sorted(*xs, quart / 4)));
 }
 

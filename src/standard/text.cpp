@@ -47,12 +47,12 @@ std::string code_points(std::string_view s, size_t from, size_t n) {
 }
 
 // Reading the common arguments: `t` the text, `n` a count; each aborts with its failure.
-#define TEXT(var, i)                       \
-  auto var##_ = text_at(a, i, registry);   \
+#define TEXT(var, i)                                   \
+  auto var##_ = text_at(a, i, registry);               \
   if (!var##_) return fail(std::move(var##_.error())); \
   const std::string& var = *var##_
-#define COUNT(var, i, fallback)                      \
-  auto var##_ = count_at(a, i, registry, fallback);  \
+#define COUNT(var, i, fallback)                        \
+  auto var##_ = count_at(a, i, registry, fallback);    \
   if (!var##_) return fail(std::move(var##_.error())); \
   const int64_t var = *var##_
 
@@ -124,8 +124,8 @@ ValueResult replace(Values a, const Registry& registry) {
   TEXT(new_text, 3);
   if (start < 1 || n < 0) return fail(FormulaError::value());
   const size_t begin = byte_offset_of(t, size_t(start - 1));
-  const size_t end = uint64_t(n) > SIZE_MAX - uint64_t(start) ? t.size()
-                                                               : byte_offset_of(t, size_t(start - 1 + n));
+  // Both are below 2^63, so their sum fits; a count beyond the text ends at its end.
+  const size_t end = byte_offset_of(t, size_t(uint64_t(start - 1) + uint64_t(n)));
   return text_result(t.substr(0, begin) + new_text + t.substr(end));
 }
 
@@ -157,7 +157,8 @@ ValueResult rept(Values a, const Registry& registry) {
   TEXT(t, 0);
   COUNT(n, 1, 0);
   if (n < 0) return fail(FormulaError::value());
-  if (!t.empty() && uint64_t(n) > kMaxTextBytes / t.size()) return fail(text_size_error());
+  if (t.empty()) return CellValue::string("");
+  if (uint64_t(n) > kMaxTextBytes / t.size()) return fail(text_size_error());
   std::string out;
   out.reserve(t.size() * size_t(n));
   for (int64_t i = 0; i < n; ++i) out += t;
@@ -200,7 +201,8 @@ ValueResult proper(Values a, const Registry& registry) {
   for (size_t i = 0; i < t.size();) {
     const char32_t c = decode_utf8(t, i);
     const bool letter = is_alphabetic(c);
-    append_utf8(out, letter ? char32_t(in_word ? u_tolower(UChar32(c)) : u_totitle(UChar32(c))) : c);
+    append_utf8(out,
+                letter ? char32_t(in_word ? u_tolower(UChar32(c)) : u_totitle(UChar32(c))) : c);
     in_word = letter;
   }
   return CellValue::string(std::move(out));
@@ -351,8 +353,10 @@ ArrayResult text_around(Args args, const Registry& registry) {
   if (only_empty) found = {{n > 0 ? 0 : chars.original.size(), n > 0 ? 0 : chars.original.size()}};
   if (*match_end) {  // the end (or start) of the text acts as one more delimiter
     const size_t edge = n > 0 ? chars.original.size() : 0;
-    if (n > 0) found.push_back({edge, edge});
-    else found.insert(found.begin(), {edge, edge});
+    if (n > 0)
+      found.push_back({edge, edge});
+    else
+      found.insert(found.begin(), {edge, edge});
   }
   const uint64_t k = uint64_t(n < 0 ? -n : n);
   if (k > found.size()) {
@@ -468,17 +472,17 @@ constexpr BuiltinExample kLeftEx[] = {{"=LEFT(\"héllo\", 2)", "\"hé\""}};
 constexpr BuiltinExample kRightEx[] = {{"=RIGHT(\"hello\", 3)", "\"llo\""}};
 constexpr BuiltinExample kMidEx[] = {{"=MID(\"hello\", 2, 3)", "\"ell\""}};
 constexpr BuiltinExample kTrimEx[] = {{"=TRIM(\"  a   b \")", "\"a b\""}};
-constexpr BuiltinExample kSubstituteEx[] = {{"=SUBSTITUTE(\"a-b-c\", \"-\", \"+\", 2)",
-                                             "\"a-b+c\""}};
+constexpr BuiltinExample kSubstituteEx[] = {
+    {"=SUBSTITUTE(\"a-b-c\", \"-\", \"+\", 2)", "\"a-b+c\""}};
 constexpr BuiltinExample kReplaceEx[] = {{"=REPLACE(\"abcdef\", 2, 3, \"X\")", "\"aXef\""}};
 constexpr BuiltinExample kFindEx[] = {{"=FIND(\"l\", \"hello\")", "3"}};
 constexpr BuiltinExample kSearchEx[] = {{"=SEARCH(\"L?O\", \"hello\")", "3"}};
-constexpr BuiltinExample kTextJoinEx[] = {{"=TEXTJOIN(\", \", TRUE, \"a\", \"\", \"b\")",
-                                           "\"a, b\""}};
+constexpr BuiltinExample kTextJoinEx[] = {
+    {"=TEXTJOIN(\", \", TRUE, \"a\", \"\", \"b\")", "\"a, b\""}};
 constexpr BuiltinExample kTextBeforeEx[] = {{"=TEXTBEFORE(\"a.b.c\", \".\", -1)", "\"a.b\""}};
 constexpr BuiltinExample kTextAfterEx[] = {{"=TEXTAFTER(\"a.b.c\", \".\")", "\"b.c\""}};
-constexpr BuiltinExample kTextSplitEx[] = {{"=TEXTSPLIT(\"a,b;c\", \",\", \";\")",
-                                            "{\"a\", \"b\"; \"c\", #N/A}"}};
+constexpr BuiltinExample kTextSplitEx[] = {
+    {"=TEXTSPLIT(\"a,b;c\", \",\", \";\")", "{\"a\", \"b\"; \"c\", #N/A}"}};
 constexpr BuiltinExample kReptEx[] = {{"=REPT(\"ab\", 3)", "\"ababab\""}};
 constexpr BuiltinExample kExactEx[] = {{"=EXACT(\"a\", \"A\")", "FALSE"}};
 constexpr BuiltinExample kValueEx[] = {{"=VALUE(\" 12.5% \")", "0.125"}};

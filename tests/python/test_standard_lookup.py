@@ -73,6 +73,7 @@ def sheet():
         ("=TAKE(A1:A4, 0)", "#VALUE!"),
         ("=DROP(A1:A4, 4)", "#VALUE!"),
         ("=CHOOSEROWS(A1:A4, 5)", "#VALUE!"),
+        ("=CHOOSEROWS(A1:A4, -10^19)", "#VALUE!"),
         ("=CHOOSECOLS(A1:C4, 0)", "#VALUE!"),
         ("=TOCOL(C4, 1)", "#VALUE!"),
         ("=TOCOL(A1:A4, 4)", "#VALUE!"),

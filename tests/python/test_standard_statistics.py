@@ -78,6 +78,9 @@ def test_mode_rank_and_correl_agree_with_python(sheet):
         ("=MEDIAN(\"x\")", "#NUM!"),
         ("=MEDIAN(1, \"2\", TRUE, \"x\", 9)", "1.5"),  # 1, 2, 1 and 9: numeric texts count
         ("=MEDIAN(1, A1)", "#N/A"),  # an error value is the failure
+        ("=MODE(\"nan\", \"nan\", 1)", "#N/A"),  # NaN equals nothing, itself included
+        ("=MEDIAN(\"nan\", 1)", "#NUM!"),  # and has no place in an order
+        ("=LARGE({1,\"nan\"}, 1)", "#NUM!"),
         ("=MODE(1, 2, 3)", "#N/A"),
         ("=STDEV(1)", "#DIV/0!"),
         ("=VARP()", "#VALUE! VARP: expected at least 1 arg"),

@@ -62,6 +62,8 @@ def sheet():
         ("=REPT(\"ab\", 3)", "ababab"),
         ("=REPT(\"ab\", -1)", "#VALUE!"),
         ("=REPT(\"ab\", 20000000)", "#SIZE! text exceeds 33554432 bytes"),
+        ("=REPT(\"\", 10^19)", ""),
+        ("=REPLACE(\"abc\", 2, 10^19, \"X\")", "aX"),
         ("=EXACT(\"a\", \"A\")", "FALSE"),
         ("=EXACT(1, \"1\")", "TRUE"),
         ("=VALUE(\" 12.5% \")", "0.125"),
