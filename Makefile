@@ -1,32 +1,62 @@
 # The two entry points are `make run` and `make test`; both install what is missing first.
+#
+# PYTHON names the interpreter to build for. When it runs inside a virtual environment that
+# environment is used as it is; otherwise the targets create and use a project-local one in
+# .venv, so a system Python that refuses `pip install` (PEP 668, Debian's own python3) works.
 PYTHON ?= python3
 JOBS ?= 2
 APT_PACKAGES := g++ cmake pkg-config libcctz-dev libicu-dev libtsl-ordered-map-dev tzdata libgtest-dev \
-  clang libclang-rt-14-dev
-PIP_PACKAGES := scikit-build-core pytest hypothesis formulas
+  python3-dev python3-venv
+FUZZ_APT_PACKAGES := clang libclang-rt-14-dev
+PIP_PACKAGES := scikit-build-core pytest hypothesis mypy formulas
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 ASAN_SITE := build/asan-site
 FUZZ_SECONDS ?= 30
 
-.PHONY: run test deps install cpp-test asan-test fuzz format
+IN_VENV := $(shell $(PYTHON) -c 'import sys; print(int(sys.prefix != sys.base_prefix))' 2>/dev/null)
+ifeq ($(IN_VENV),1)
+  PY := $(PYTHON)
+else
+  PY := .venv/bin/python
+endif
+# Where pip puts console scripts (the `tabrix` command) for $(PY); read when a recipe runs.
+SCRIPTS = $$($(PY) -c 'import sysconfig; print(sysconfig.get_path("scripts"))')
+
+.PHONY: run test deps apt-deps fuzz-deps venv install cpp-test asan-test fuzz format
 
 run: deps install
-	$(PYTHON) examples/quickstart.py
+	$(SCRIPTS)/tabrix calc examples/budget.csv --name TAX_RATE=0.25
 
 test: deps cpp-test install
-	$(PYTHON) -m pytest -q
+	$(PY) -m pytest -q
 
-deps:
-	@missing=""; for p in $(APT_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+deps: apt-deps venv
+	@$(PY) -c "import scikit_build_core, pytest, hypothesis, mypy, formulas" 2>/dev/null || \
+	  $(PY) -m pip install -q $(PIP_PACKAGES)
+
+# Installs the Debian packages of $(1) that are missing, with sudo unless root.
+define apt_install
+	@missing=""; for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  echo "installing:$$missing"; \
 	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing >/dev/null; \
 	fi
-	@$(PYTHON) -c "import scikit_build_core, pytest, hypothesis, formulas" 2>/dev/null || \
-	  $(PYTHON) -m pip install -q $(PIP_PACKAGES)
+endef
+
+apt-deps:
+	$(call apt_install,$(APT_PACKAGES))
+
+fuzz-deps:
+	$(call apt_install,$(FUZZ_APT_PACKAGES))
+
+# A venv whose pip does not work (made before python3-venv was installed) is made again.
+venv: apt-deps
+ifneq ($(IN_VENV),1)
+	@.venv/bin/python -m pip --version >/dev/null 2>&1 || $(PYTHON) -m venv --clear .venv
+endif
 
 install:
-	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(PYTHON) -m pip install -q --no-build-isolation .
+	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(PY) -m pip install -q --no-build-isolation .
 
 cpp-test:
 	cmake -S . -B build/cpp -DTABRIX_TESTS=ON -DTABRIX_PYTHON=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
@@ -36,16 +66,16 @@ cpp-test:
 # The Python suite again against an AddressSanitizer + UndefinedBehaviorSanitizer build.
 # --capture=sys leaves file descriptor 2 alone, so a sanitizer report reaches the log.
 asan-test: deps
-	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(PYTHON) -m pip install -q --no-build-isolation --upgrade \
+	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(PY) -m pip install -q --no-build-isolation --upgrade \
 	  --target $(ASAN_SITE) -Cbuild-dir=build/asan -Ccmake.define.TABRIX_SANITIZE=ON \
 	  -Ccmake.build-type=RelWithDebInfo .
 	PYTHONPATH=$(ASAN_SITE) LD_PRELOAD=$$(g++ -print-file-name=libasan.so) \
 	  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  $(PYTHON) -m pytest -q -p no:cacheprovider --capture=sys
+	  $(PY) -m pytest -q -p no:cacheprovider --capture=sys -m "not typecheck"
 
 # The libFuzzer targets of tests/fuzz (clang, ASan + UBSan), each run FUZZ_SECONDS from its
 # seed corpus; any finding fails.
-fuzz: deps
+fuzz: deps fuzz-deps
 	cmake -S . -B build/fuzz -DTABRIX_FUZZ=ON -DTABRIX_PYTHON=OFF -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
 	cmake --build build/fuzz -j$(JOBS)

@@ -1,5 +1,6 @@
 #include "core/a1.h"
 
+#include "core/ascii.h"
 #include "core/unicode.h"
 
 namespace tabrix {
@@ -18,15 +19,71 @@ std::string RangeParseError::display() const {
   return {};
 }
 
+namespace a1 {
+namespace {
+
+constexpr uint64_t kLastColumn = UINT32_MAX;
+
+// One more letter of a column number: n * 26 + digit.
+constexpr uint64_t next_column(uint64_t n, uint64_t digit) {
+  return n * 26 + digit;
+}
+
+}  // namespace
+
+std::optional<uint32_t> column_number(std::string_view letters) {
+  if (letters.empty()) return std::nullopt;
+  uint64_t n = 0;
+  for (char c : letters) {
+    if (!is_ascii_letter(c)) return std::nullopt;
+    n = next_column(n, uint64_t(ascii_lower(c) - 'a' + 1));
+    if (n > kLastColumn) return std::nullopt;
+  }
+  return uint32_t(n);
+}
+
+uint32_t column_number_saturating(std::string_view letters) {
+  uint64_t n = 0;
+  for (char c : letters) {
+    n = next_column(n, uint64_t((c | 0x20) - 'a' + 1));
+    if (n >= kLastColumn) return uint32_t(kLastColumn);  // later letters cannot lower it
+  }
+  return uint32_t(n);
+}
+
+uint32_t column_number_bytes(std::string_view letters) {
+  uint64_t n = 0;
+  for (unsigned char b : letters) {
+    n = next_column(n, uint64_t(uint8_t(b - 65)) + 1);
+    if (n >= kLastColumn) return uint32_t(kLastColumn);
+  }
+  return uint32_t(n);
+}
+
+void append_column_letters(std::string& out, uint64_t number) {
+  char buf[16];  // 26^14 > 2^64
+  size_t k = sizeof buf;
+  while (number > 0) {
+    --number;
+    buf[--k] = char('A' + number % 26);
+    number /= 26;
+  }
+  out.append(buf + k, sizeof buf - k);
+}
+
+std::string column_letters(uint64_t number) {
+  std::string out;
+  append_column_letters(out, number);
+  return out;
+}
+
+}  // namespace a1
+
 namespace range {
 namespace {
 
 Failure<RangeParseError> error(RangeParseError::Kind kind, std::string_view text = {}) {
   return {{kind, std::string(text)}};
-}
-
-bool is_ascii_letter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 // Drops white space and "$", upper-cases ASCII letters; other characters stay.
@@ -37,8 +94,8 @@ std::string clean(std::string_view text) {
     size_t start = i;
     char32_t c = decode_utf8(text, i);
     if (c == '$' || is_white_space(c)) continue;
-    if (c >= 'a' && c <= 'z') {
-      out += char(c - 'a' + 'A');
+    if (c < 0x80 && is_ascii_lower(char(c))) {
+      out += ascii_upper(char(c));
     } else {
       out.append(text.substr(start, i - start));
     }
@@ -55,26 +112,14 @@ size_t leading_letters(std::string_view s) {
 }  // namespace
 
 RangeResult<uint32_t> col_to_index(std::string_view letters) {
-  auto invalid = [&] { return error(RangeParseError::Kind::InvalidColumn, letters); };
-  if (letters.empty()) return invalid();
-  uint64_t n = 0;
-  for (char c : letters) {
-    if (!is_ascii_letter(c)) return invalid();
-    n = n * 26 + uint64_t((c | 0x20) - 'a' + 1);
-    if (n > UINT32_MAX) return invalid();
-  }
-  return uint32_t(n - 1);
+  auto number = a1::column_number(letters);
+  if (!number) return error(RangeParseError::Kind::InvalidColumn, letters);
+  return *number - 1;
 }
 
 std::string index_to_col(uint32_t index) {
-  uint32_t n = index == UINT32_MAX ? index : index + 1;
-  std::string out;
-  do {
-    --n;
-    out.insert(out.begin(), char('A' + n % 26));
-    n /= 26;
-  } while (n > 0);
-  return out;
+  // Column 4294967296 has no 32-bit number; the last index writes the last column instead.
+  return a1::column_letters(index == UINT32_MAX ? uint64_t(index) : uint64_t(index) + 1);
 }
 
 std::string format_cell_id(uint32_t row, uint32_t col) {
@@ -92,7 +137,7 @@ RangeResult<std::optional<uint32_t>> parse_row_opt(std::string_view text) {
   uint64_t n = 0;
   bool overflow = false;
   for (char c : text) {
-    if (c < '0' || c > '9') return error(RangeParseError::Kind::UnknownShape);
+    if (!is_ascii_digit(c)) return error(RangeParseError::Kind::UnknownShape);
     n = n * 10 + uint64_t(c - '0');
     if (n > UINT32_MAX) {
       overflow = true;

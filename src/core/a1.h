@@ -1,6 +1,12 @@
-// A1 cell ids and ranges: column letters <-> 0-based indices, (row, col) <-> "B12", and the
-// range texts "A1:C10", "A:C" and "A5:C". Indices are 0-based 32-bit unsigned; texts use
-// 1-based rows and bijective base-26 column letters.
+// A1 cell ids and ranges: every conversion between column letters and numbers, (row, col) <->
+// "B12", and the range texts "A1:C10", "A:C" and "A5:C". Texts use 1-based rows and bijective
+// base-26 column letters ("A" = 1, "Z" = 26, "AA" = 27).
+//
+// Two vocabularies, both here so that each rule has one home:
+//   range::  the address helpers offered to editors, on 0-based 32-bit indices;
+//   a1::     1-based column numbers as references and cell ids write them, one reader per
+//            rule the engine needs (strict, saturating, or the byte rule of the dependency
+//            bounds) and the writers of letters.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +42,27 @@ struct RangeParseError {
 
 template <class T>
 using RangeResult = Result<T, RangeParseError>;
+
+namespace a1 {
+
+// The column number of `letters` under the strict rule: ASCII letters in either case; none
+// when the text is empty, holds any other byte, or counts past 4294967295.
+std::optional<uint32_t> column_number(std::string_view letters);
+// The saturating rule, for letter runs a tokenizer has already matched: the number is held at
+// 4294967295 once it reaches it (so that value means "no usable column"); 0 for "". Bytes
+// other than letters are not checked. Cannot fail.
+uint32_t column_number_saturating(std::string_view letters);
+// The byte rule of the dependency bounds: each byte b counts ((b - 65) mod 256) + 1, combined
+// base 26 and held at 4294967295. Meant for upper-case letters; any other byte gives what the
+// rule gives ("a" counts 33). Cannot fail.
+uint32_t column_number_bytes(std::string_view letters);
+
+// Appends the letters of the 1-based column `number`; nothing for 0. Cannot fail.
+void append_column_letters(std::string& out, uint64_t number);
+// The letters of the 1-based column `number` (1 -> "A", 27 -> "AA"); "" for 0. Cannot fail.
+std::string column_letters(uint64_t number);
+
+}  // namespace a1
 
 namespace range {
 

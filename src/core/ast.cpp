@@ -63,6 +63,8 @@ AstNode shallow_copy(const AstNode& node) {
       return *node.get_if<N::Name>();
     case N::Kind::SpillRef:
       return *node.get_if<N::SpillRef>();
+    case N::Kind::ErrorLiteral:
+      return *node.get_if<N::ErrorLiteral>();
   }
   return N::Number{0};  // not reached: the switch covers every kind
 }
@@ -126,6 +128,8 @@ std::string to_prefix_text(const AstNode& root) {
       out.append("name:").append(name->name);
     } else if (auto* sp = n.get_if<N::SpillRef>()) {
       out.append(sp->col).append(std::to_string(sp->row)).append("#");
+    } else if (auto* e = n.get_if<N::ErrorLiteral>()) {
+      out += e->error.display();
     } else if (auto* bin = n.get_if<N::BinaryOp>()) {
       out += '(';
       out += bin->op;

@@ -1,8 +1,8 @@
 // The syntax tree of a formula, as the parser builds it and the evaluator walks it.
 //
-// An `AstNode` is one of fourteen alternatives (numbers, texts, booleans, references of five
-// shapes, names, operators, function calls, array literals). Children are owned by their
-// parent through `AstPtr`; parentheses leave no node. The sheet inspects trees to collect the
+// An `AstNode` is one of fifteen alternatives (numbers, texts, booleans, references of five
+// shapes, names, operators, function calls, array literals, error literals). Children are owned by
+// their parent through `AstPtr`; parentheses leave no node. The sheet inspects trees to collect the
 // cells and names a formula depends on and substitutes defined names in place; `walk` and
 // `walk_mut` serve both without recursion.
 //
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/registry.h"  // ComparisonOperator
+#include "core/value.h"     // FormulaError
 
 namespace tabrix {
 
@@ -85,6 +86,10 @@ struct AstNode {
     AstPtr left;
     AstPtr right;
   };
+  // An error written as a literal ("#REF!"); evaluating it fails the formula with the error.
+  struct ErrorLiteral {
+    FormulaError error;
+  };
 
   // The alternatives in their fixed order; `kind()` returns the index.
   enum class Kind : uint8_t {
@@ -102,9 +107,11 @@ struct AstNode {
     ArrayLiteral,
     SpillRef,
     Compare,
+    ErrorLiteral,
   };
-  using Variant = std::variant<Number, String, Boolean, CellRef, Range, ColumnRange, RowRange, Name,
-                               BinaryOp, UnaryOp, FunctionCall, ArrayLiteral, SpillRef, Compare>;
+  using Variant =
+      std::variant<Number, String, Boolean, CellRef, Range, ColumnRange, RowRange, Name, BinaryOp,
+                   UnaryOp, FunctionCall, ArrayLiteral, SpillRef, Compare, ErrorLiteral>;
 
   Variant v;
 
@@ -196,7 +203,8 @@ AstNode clone_ast(const AstNode& root);
 
 // A compact prefix form of a tree for tests and diagnostics: literals as written
 // (numbers by their number text, texts in double quotes), references as "A1", "A1:B2",
-// "A:C", "1:5", "A1#", names as "name:X", and operators, calls and arrays as
+// "A:C", "1:5", "A1#", error literals as they are written ("#REF!"), names as "name:X", and
+// operators, calls and arrays as
 // "(+ 1 2)", "(neg 1)", "(pos 1)", "(= 1 2)", "(SUM 1 2)", "{1 2; 3 4}". Iterative. Cannot
 // fail.
 std::string to_prefix_text(const AstNode& root);

@@ -20,12 +20,6 @@ struct ColRow {
   uint32_t row;  // 1-based
 };
 
-// Column number of a letter text: each byte b counts ((b - 65) mod 256) + 1, combined base
-// 26 and held at 4294967295. Meant for upper-case letters; other bytes give what the rule
-// gives ("a" is 33). Cannot fail.
-uint32_t column_number(std::string_view letters);
-// Letters of a 1-based column number (1 -> "A"); 0 gives "". Cannot fail.
-std::string column_letters(uint64_t n);
 // A row number of 32 bits: one optional "+", then ASCII digits only (0 included); nothing
 // otherwise. Cannot fail.
 std::optional<uint32_t> row_number(std::string_view s);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/a1.h"
+#include "core/ascii.h"
 #include "core/builtins.h"
 #include "core/operators.h"
 #include "core/pack_function.h"
@@ -16,19 +18,6 @@ namespace tabrix {
 namespace {
 
 using N = AstNode;
-
-constexpr uint32_t kMaxU32 = 4294967295u;
-
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (ascii_lower(text[i]) != lower[i]) return false;
-  return true;
-}
 
 // The 0-based coordinates of a reference as written, or none when no cell can have that
 // address (row 0, or letters beyond the 32-bit column range).
@@ -53,15 +42,6 @@ CellValue classify_literal(std::string_view text, const Registry& registry) {
   if (auto b = parse_bool_literal(text)) return CellValue::boolean(*b);
   if (text.empty()) return CellValue();
   return CellValue::string(std::string(text));
-}
-
-uint32_t column_number(std::string_view letters) {
-  uint64_t n = 0;
-  for (char c : letters) {
-    n = n * 26 + uint64_t(ascii_lower(c) - 'a' + 1);
-    if (n >= kMaxU32) return kMaxU32;
-  }
-  return uint32_t(n);
 }
 
 Evaluator::Evaluator(CellResolver resolver, std::shared_ptr<const Registry> registry,
@@ -190,7 +170,8 @@ Evaluator::Evaluated Evaluator::eval_leaf(const AstNode& node) {
     }
     case N::Kind::ColumnRange: {
       const auto& r = *node.get_if<N::ColumnRange>();
-      return expand_numbers(column_number(r.start_col), 1, column_number(r.end_col), max_rows_);
+      return expand_numbers(a1::column_number_saturating(r.start_col), 1,
+                            a1::column_number_saturating(r.end_col), max_rows_);
     }
     case N::Kind::RowRange: {
       const auto& r = *node.get_if<N::RowRange>();
@@ -206,6 +187,8 @@ Evaluator::Evaluated Evaluator::eval_leaf(const AstNode& node) {
     case N::Kind::Name:
       // The sheet substitutes defined names before evaluation; one left here is unknown.
       return fail(FormulaError::name());
+    case N::Kind::ErrorLiteral:
+      return fail(node.get_if<N::ErrorLiteral>()->error);
     default:
       break;
   }
@@ -258,8 +241,8 @@ Result<ArrayValue, FormulaError> Evaluator::expand_range(std::string_view start_
                                                          uint32_t start_row,
                                                          std::string_view end_letters,
                                                          uint32_t end_row) {
-  return expand_numbers(column_number(start_letters), start_row, column_number(end_letters),
-                        end_row);
+  return expand_numbers(a1::column_number_saturating(start_letters), start_row,
+                        a1::column_number_saturating(end_letters), end_row);
 }
 
 CellValue Evaluator::read_cell(uint32_t col, uint32_t row) const {

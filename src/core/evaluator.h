@@ -49,10 +49,6 @@ CellValue classify_literal(std::string_view text, const Registry& registry);
 // Cannot fail.
 std::optional<bool> parse_bool_literal(std::string_view text);
 
-// The 1-based column number of letters (A = 1, AA = 27), saturating at 4294967295; 0 for an
-// empty text. Cannot fail.
-uint32_t column_number(std::string_view letters);
-
 class Evaluator {
  public:
   // `max_rows` is the last row (1-based) read by whole-column ranges such as A:C, `max_cols`

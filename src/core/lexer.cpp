@@ -1,5 +1,6 @@
 #include "core/lexer.h"
 
+#include "core/ascii.h"
 #include "core/unicode.h"
 
 namespace tabrix {
@@ -8,9 +9,15 @@ namespace {
 
 constexpr std::string_view kTokenTypeNames[] = {
     "Number", "String", "Boolean", "CellRef", "Function",  "Operator", "LParen", "RParen",
-    "LBrace", "RBrace", "Comma",   "Colon",   "Semicolon", "Hash",     "Eof",
+    "LBrace", "RBrace", "Comma",   "Colon",   "Semicolon", "Hash",     "Eof",    "Error",
 };
-static_assert(std::size(kTokenTypeNames) == size_t(TokenType::Eof) + 1);
+static_assert(std::size(kTokenTypeNames) == size_t(TokenType::Error) + 1);
+
+// The error texts a formula may write as literals: every standard kind's display text.
+// None is a prefix of another, so the first match is the only one.
+constexpr std::string_view kErrorLiterals[] = {
+    "#DIV/0!", "#REF!", "#NAME?", "#SPILL!", "#LOADING!", "#N/A", "#VALUE!", "#SIZE!", "#CIRCULAR!",
+};
 
 // Characters that form a token on their own.
 struct SingleChar {
@@ -25,20 +32,11 @@ constexpr SingleChar kSingleChars[] = {
     {':', TokenType::Colon},    {';', TokenType::Semicolon}, {'#', TokenType::Hash},
 };
 
-bool is_ascii_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-bool is_ascii_letter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 bool is_tail_char(char c) {
-  return is_ascii_letter(c) || is_ascii_digit(c) || c == '_';
+  return is_ascii_alnum(c) || c == '_';
 }
 bool is_lexer_space(char c) {
   return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
-char ascii_upper(char c) {
-  return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
 }
 
 std::string dollar_error(size_t position) {
@@ -109,6 +107,8 @@ Result<std::optional<Token>, std::string> Lexer::next_token() {
     if (!id) return fail(std::move(id.error()));
     return std::optional<Token>(std::move(*id));
   }
+  if (c == '#')
+    if (auto literal = read_error_literal()) return literal;
   for (const SingleChar& s : kSingleChars)
     if (s.c == c) return std::optional<Token>(single(s.type, 1));
   return fail(unexpected_character());
@@ -146,6 +146,15 @@ Token Lexer::read_number() {
     advance_ascii();
   }
   return Token{text_.substr(begin, byte_ - begin), start_cp, cp_ - start_cp, TokenType::Number};
+}
+
+// An error literal at the current "#", or nothing (the "#" is then a Hash). The literals
+// are ASCII, so their byte length is their length in code points.
+std::optional<Token> Lexer::read_error_literal() {
+  const std::string_view rest = std::string_view(text_).substr(byte_);
+  for (std::string_view literal : kErrorLiterals)
+    if (rest.starts_with(literal)) return single(TokenType::Error, literal.size());
+  return std::nullopt;
 }
 
 // [$] letters [$] digits tail: a cell reference when letters and digits are followed by no

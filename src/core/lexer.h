@@ -14,6 +14,9 @@
 //   Operator   + - * / % ^ & = < > <= >= <>
 //   LParen RParen LBrace RBrace Comma Colon Semicolon Hash   ( ) { } , : ; #
 //   Eof        appended by `tokenize` only
+//   Error      an error literal, written exactly as the error shows: #DIV/0! #REF! #NAME?
+//              #SPILL! #LOADING! #N/A #VALUE! #SIZE! #CIRCULAR! (a "#" that starts none of
+//              them is a Hash)
 // White space is exactly tab, line feed, form feed, carriage return and space.
 #pragma once
 
@@ -44,6 +47,7 @@ enum class TokenType : uint8_t {
   Semicolon,
   Hash,
   Eof,
+  Error,  // after Eof, so that the older kinds keep their numbers
 };
 
 // The name of a token type as error messages print it ("RParen"). Cannot fail.
@@ -97,6 +101,7 @@ class Lexer {
 
   Result<Token, std::string> read_string(char quote);
   Token read_number();
+  std::optional<Token> read_error_literal();
   Result<Token, std::string> read_identifier();
   std::string unexpected_character() const;
   Token single(TokenType type, size_t length);

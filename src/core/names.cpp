@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/ascii.h"
 #include "core/builtins.h"
 #include "core/lexer.h"
 #include "core/parser.h"
@@ -67,12 +68,11 @@ std::optional<std::string> validate_name(std::string_view name) {
   auto invalid = [&](std::string_view why) {
     return "Invalid name " + quoted_form(name) + ": " + std::string(why);
   };
-  auto is_letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
   if (name.empty()) return "Name must not be empty";
-  if (!is_letter(name[0]) && name[0] != '_')
+  if (!is_ascii_letter(name[0]) && name[0] != '_')
     return invalid("must start with a letter or underscore");
   for (char c : name.substr(1))
-    if (!is_letter(c) && !(c >= '0' && c <= '9') && c != '_')
+    if (!is_ascii_alnum(c) && c != '_')
       return invalid("only letters, digits, and underscores allowed");
   std::string upper = to_upper_full(name);
   auto tokens = Lexer(upper).tokenize();

@@ -61,6 +61,7 @@ class PackFunction final : public CustomFunction {
   // the implementation's failure.
   Result<CellValue, std::string> call(const std::vector<CellValue>& args) const override;
   const PackEntry* pack_entry() const override { return &entry_; }
+  bool is_volatile() const override { return entry_.is_volatile(); }
 
  private:
   const PackEntry& entry_;

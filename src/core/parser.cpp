@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "core/ascii.h"
 #include "core/value.h"
 
 namespace tabrix {
@@ -40,16 +41,6 @@ std::optional<uint32_t> parse_u32(std::string_view digits) {
   if (ec != std::errc() || ptr != digits.data() + digits.size() || digits.empty())
     return std::nullopt;
   return value;
-}
-
-bool is_ascii_letter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool all_letters(std::string_view s) {
-  for (char c : s)
-    if (!is_ascii_letter(c)) return false;
-  return !s.empty();
 }
 
 // A CellRef token's value split into its letters and its 32-bit row.
@@ -220,6 +211,8 @@ Parser::Parsed Parser::parse_primary() {
       return parse_paren();
     case TokenType::LBrace:
       return parse_array_literal();
+    case TokenType::Error:
+      return parse_error_literal();
     default:
       return unexpected(current());
   }
@@ -239,6 +232,19 @@ Parser::Parsed Parser::parse_simple_literal() {
   ++pos_;
   if (t.token_type == TokenType::Boolean) return make_node(N::Boolean{t.value == "TRUE"});
   return make_node(N::String{t.value});
+}
+
+// Error [ "#" | ":" (CellRef | Error) ]: a lost reference reads as its error.
+Parser::Parsed Parser::parse_error_literal() {
+  FormulaError error = FormulaError::from_text(current().value);
+  ++pos_;
+  if (current().token_type == TokenType::Hash) {
+    ++pos_;
+  } else if (current().token_type == TokenType::Colon &&
+             (peek(1).token_type == TokenType::CellRef || peek(1).token_type == TokenType::Error)) {
+    pos_ += 2;
+  }
+  return make_node(N::ErrorLiteral{std::move(error)});
 }
 
 // Number ":" Number is a row range; otherwise a number literal.
@@ -265,6 +271,7 @@ Parser::Parsed Parser::parse_cell_ref() {
   ++pos_;
   if (current().token_type == TokenType::Colon) {
     ++pos_;
+    if (current().token_type == TokenType::Error) return parse_error_literal();
     if (current().token_type != TokenType::CellRef)
       return expected_but_got(TokenType::CellRef, current().token_type);
     auto end = split_ref(current().value);
@@ -282,7 +289,7 @@ Parser::Parsed Parser::parse_cell_ref() {
 // Letters ":" Letters | Function "(" ... ")" | Name
 Parser::Parsed Parser::parse_identifier() {
   if (peek(1).token_type == TokenType::Colon && peek(2).token_type == TokenType::Function &&
-      all_letters(current().value))
+      is_ascii_letters(current().value))
     return parse_column_range();
   if (peek(1).token_type == TokenType::LParen) return parse_call();
   ++pos_;
@@ -292,7 +299,7 @@ Parser::Parsed Parser::parse_identifier() {
 Parser::Parsed Parser::parse_column_range() {
   const Token& start = current();
   const Token& end = peek(2);
-  if (!all_letters(end.value)) return failure("Invalid column range end: ", end.value);
+  if (!is_ascii_letters(end.value)) return failure("Invalid column range end: ", end.value);
   pos_ += 3;
   return make_node(N::ColumnRange{start.value, end.value});
 }

@@ -14,6 +14,8 @@
 //   unary          := ("+" | "-") unary | primary                                -> UnaryOp
 //   primary        := Number ":" Number                                          -> RowRange
 //                   | Number | String | Boolean
+//                   | Error [ "#" | ":" (CellRef | Error) ]                        -> ErrorLiteral
+//                   | CellRef ":" Error                                          -> ErrorLiteral
 //                   | CellRef ":" CellRef                                        -> Range
 //                   | CellRef "#"                                                -> SpillRef
 //                   | CellRef
@@ -24,7 +26,10 @@
 //                   | "{" row { ";" row } "}"   row := expression { "," expression }
 //
 // So comparisons chain ((1<2)<3), "^" is left-associative ((2^3)^2), a prefix minus binds
-// tighter than "^" ((-2)^2), and "&" binds looser than "+".
+// tighter than "^" ((-2)^2), and "&" binds looser than "+". An error literal absorbs the
+// spill "#" or the other end of a range after it (and a range end before it): that is how
+// reference rewriting marks a lost reference ("#REF!#", "#REF!:B5", "A1:#REF!"), and such a
+// reference evaluates to the error.
 //
 // The binary levels are parsed by one operator-precedence loop driven by that table, so the
 // C stack grows only with nesting. Nesting (parentheses, prefix signs, call arguments, array
@@ -98,6 +103,7 @@ class Parser {
   Parsed parse_cell_ref();
   Parsed parse_column_range();
   Parsed parse_simple_literal();
+  Parsed parse_error_literal();
   // Fails with "Expected {expected} but got {current}" unless the current token has type
   // `expected`, which is then skipped.
   std::optional<std::string> expect(TokenType expected);

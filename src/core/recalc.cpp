@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "core/a1.h"
+#include "core/ascii.h"
 #include "core/dag.h"
 #include "core/evaluator.h"
 #include "core/names.h"
@@ -87,9 +88,9 @@ class RecalcPass {
   void compute_bounds() {
     for (const auto& [id, text] : s_.inputs_) {
       size_t digit = 0;
-      while (digit < id.size() && !(id[digit] >= '0' && id[digit] <= '9')) ++digit;
+      while (digit < id.size() && !is_ascii_digit(id[digit])) ++digit;
       if (digit == id.size()) continue;
-      max_col_ = std::max(max_col_, dag::column_number(std::string_view(id).substr(0, digit)));
+      max_col_ = std::max(max_col_, a1::column_number_bytes(std::string_view(id).substr(0, digit)));
       if (auto row = dag::row_number(std::string_view(id).substr(digit)))
         max_row_ = std::max(max_row_, *row);
     }

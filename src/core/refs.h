@@ -109,10 +109,6 @@ struct RefParts {
 };
 std::optional<RefParts> parse_ref(std::string_view token_text);
 
-// The 1-based column number of ASCII letters (either case), saturating at 4294967295, which
-// marks an unusable column. Cannot fail.
-uint32_t column_from_letters(std::string_view letters);
-
 // Character-level matchers over `text` (a formula without its leading "=") at byte `offset`;
 // "letter" is an ASCII letter of either case. Each returns nothing when the text there is not
 // of its shape.
@@ -129,10 +125,9 @@ std::optional<LineMatch> parse_row_num(std::string_view text, size_t offset);
 void write_cell(bool col_abs, uint64_t col, bool row_abs, uint64_t row, std::string& out);
 // The same with a 0-based column and row. Cannot fail.
 void write_cell_indexed(bool col_abs, uint32_t col, bool row_abs, uint32_t row, std::string& out);
-// The letters of col + 1 followed by row + 1 ("B12" for column 1, row 11). Cannot fail.
+// The letters of col + 1 followed by row + 1 ("B12" for column 1, row 11): note the order,
+// column first, unlike `range::format_cell_id(row, col)`, which it calls. Cannot fail.
 std::string format_cell(uint32_t col, uint32_t row);
-// Appends the letters of the 1-based column `n` (nothing for 0). Cannot fail.
-void append_col_letters(std::string& out, uint64_t n);
 
 // ---- Copy/paste (refs_shift.cpp) ----
 

@@ -18,11 +18,11 @@ FrameCell read_cell(const Token& t, std::string_view formula, size_t b) {
     c.col_abs = true;
     ++i;
   }
-  while (i < formula.size() && refs_text::is_letter(formula[i])) ++i;
+  while (i < formula.size() && is_ascii_letter(formula[i])) ++i;
   c.row_abs = i < formula.size() && formula[i] == '$';
   auto parts = parse_ref(t.value);
   if (!parts || parts->row == 0) return c;
-  uint32_t col = column_from_letters(parts->letters);
+  uint32_t col = a1::column_number_saturating(parts->letters);
   if (col == UINT32_MAX) return c;
   c.valid = true;
   c.col = col - 1;
@@ -51,7 +51,7 @@ FrameLine read_col_line(const Token& t, std::string_view formula, size_t b) {
   FrameLine l;
   l.abs = marked(formula, b);
   l.valid = true;
-  uint32_t n = column_from_letters(t.value);
+  uint32_t n = a1::column_number_saturating(t.value);
   l.index = n > 0 ? n - 1 : 0;
   return l;
 }

@@ -1,5 +1,5 @@
 // Internals shared by the reference scanner and rewriters (not part of the engine's interface):
-// ASCII character classes and number reading, a cursor from character offsets to byte offsets,
+// number reading, a cursor from character offsets to byte offsets,
 // the token pattern table, and the rewriting frame used by insertion, deletion and block moves:
 // tokenize, recognise references, collect `RefEdit`s, splice them into the source text.
 #pragma once
@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ascii.h"
 #include "core/lexer.h"
 #include "core/refs.h"
 #include "core/unicode.h"
@@ -18,26 +19,12 @@ namespace tabrix::refs {
 
 namespace refs_text {
 
-inline bool is_letter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-inline bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-inline bool all_letters(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (!is_letter(c)) return false;
-  return true;
-}
-
 // A non-empty run of ASCII digits read as a number that fits 32 bits; nothing otherwise.
 inline std::optional<uint32_t> parse_u32(std::string_view digits) {
   if (digits.empty()) return std::nullopt;
   uint64_t n = 0;
   for (char c : digits) {
-    if (!is_digit(c)) return std::nullopt;
+    if (!is_ascii_digit(c)) return std::nullopt;
     n = n * 10 + uint64_t(c - '0');
     if (n > UINT32_MAX) return std::nullopt;
   }

@@ -43,7 +43,7 @@ bool no_op(std::string_view formula, const Deletion& d) {
 void write_line(std::string& out, bool abs, uint32_t index, bool letters) {
   if (abs) out += '$';
   if (letters) {
-    append_col_letters(out, uint64_t(index) + 1);
+    a1::append_column_letters(out, uint64_t(index) + 1);
   } else {
     refs_text::append_decimal(out, uint64_t(index) + 1);
   }

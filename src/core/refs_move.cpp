@@ -106,7 +106,7 @@ struct Mover {
     if (rows) {
       refs_text::append_decimal(out, uint64_t(index) + 1);
     } else {
-      append_col_letters(out, uint64_t(index) + 1);
+      a1::append_column_letters(out, uint64_t(index) + 1);
     }
   }
 };

@@ -2,6 +2,7 @@
 // cell-reference tokens and `extract_refs` with its table of token patterns.
 #include <algorithm>
 
+#include "core/a1.h"
 #include "core/refs.h"
 #include "core/refs_frame.h"
 
@@ -27,24 +28,12 @@ std::string_view formula_ref_kind_text(FormulaRefKind kind) {
 
 namespace refs {
 
-using refs_text::is_digit;
-using refs_text::is_letter;
-
-// ---- Reading numbers and letters ----
-
-uint32_t column_from_letters(std::string_view letters) {
-  uint64_t n = 0;
-  for (char c : letters) {
-    n = n * 26 + uint64_t((c | 0x20) - 'a' + 1);
-    if (n >= UINT32_MAX) return UINT32_MAX;  // saturates; later letters cannot lower it
-  }
-  return uint32_t(n);
-}
+// ---- Reading cell-reference tokens ----
 
 std::optional<RefParts> parse_ref(std::string_view token_text) {
   size_t d = 0;
-  while (d < token_text.size() && !is_digit(token_text[d])) {
-    if (!is_letter(token_text[d])) return std::nullopt;
+  while (d < token_text.size() && !is_ascii_digit(token_text[d])) {
+    if (!is_ascii_letter(token_text[d])) return std::nullopt;
     ++d;
   }
   if (d == 0 || d == token_text.size()) return std::nullopt;
@@ -57,23 +46,13 @@ std::optional<RefParts> parse_ref(std::string_view token_text) {
 
 namespace {
 
-// The column number of a letter run, or nothing when it does not fit 32 bits.
-std::optional<uint32_t> letters_number(std::string_view letters) {
-  uint64_t n = 0;
-  for (char c : letters) {
-    n = n * 26 + uint64_t((c | 0x20) - 'a' + 1);
-    if (n > UINT32_MAX) return std::nullopt;
-  }
-  return uint32_t(n);
-}
-
 size_t letter_run_end(std::string_view text, size_t i) {
-  while (i < text.size() && is_letter(text[i])) ++i;
+  while (i < text.size() && is_ascii_letter(text[i])) ++i;
   return i;
 }
 
 size_t digit_run_end(std::string_view text, size_t i) {
-  while (i < text.size() && is_digit(text[i])) ++i;
+  while (i < text.size() && is_ascii_digit(text[i])) ++i;
   return i;
 }
 
@@ -97,8 +76,8 @@ std::optional<CellMatch> parse_cell(std::string_view text, size_t offset) {
   size_t digits_start = i;
   i = digit_run_end(text, i);
   if (i == digits_start) return std::nullopt;
-  if (i < text.size() && (is_letter(text[i]) || text[i] == '_')) return std::nullopt;
-  auto col = letters_number(letters);
+  if (i < text.size() && (is_ascii_letter(text[i]) || text[i] == '_')) return std::nullopt;
+  auto col = a1::column_number(letters);
   auto row = refs_text::parse_u32(text.substr(digits_start, i - digits_start));
   if (!col || !row || *row == 0) return std::nullopt;
   m.length = i - offset;
@@ -117,8 +96,8 @@ std::optional<LineMatch> parse_col_letters(std::string_view text, size_t offset)
   size_t letters_start = i;
   i = letter_run_end(text, i);
   if (i == letters_start) return std::nullopt;
-  if (i < text.size() && (text[i] == '_' || is_digit(text[i]))) return std::nullopt;
-  auto col = letters_number(text.substr(letters_start, i - letters_start));
+  if (i < text.size() && (text[i] == '_' || is_ascii_digit(text[i]))) return std::nullopt;
+  auto col = a1::column_number(text.substr(letters_start, i - letters_start));
   if (!col) return std::nullopt;
   m.length = i - offset;
   m.number = *col;
@@ -128,7 +107,7 @@ std::optional<LineMatch> parse_col_letters(std::string_view text, size_t offset)
 std::optional<LineMatch> parse_row_num(std::string_view text, size_t offset) {
   size_t i = digit_run_end(text, offset);
   if (i == offset) return std::nullopt;
-  if (i < text.size() && (is_letter(text[i]) || text[i] == '.' || text[i] == '_'))
+  if (i < text.size() && (is_ascii_letter(text[i]) || text[i] == '.' || text[i] == '_'))
     return std::nullopt;
   auto row = refs_text::parse_u32(text.substr(offset, i - offset));
   if (!row || *row == 0) return std::nullopt;
@@ -137,20 +116,9 @@ std::optional<LineMatch> parse_row_num(std::string_view text, size_t offset) {
 
 // ---- Writers ----
 
-void append_col_letters(std::string& out, uint64_t n) {
-  char buf[16];  // 26^14 > 2^64
-  size_t k = sizeof buf;
-  while (n > 0) {
-    --n;
-    buf[--k] = char('A' + n % 26);
-    n /= 26;
-  }
-  out.append(buf + k, sizeof buf - k);
-}
-
 void write_cell(bool col_abs, uint64_t col, bool row_abs, uint64_t row, std::string& out) {
   if (col_abs) out += '$';
-  append_col_letters(out, col);
+  a1::append_column_letters(out, col);
   if (row_abs) out += '$';
   refs_text::append_decimal(out, row);
 }
@@ -160,9 +128,7 @@ void write_cell_indexed(bool col_abs, uint32_t col, bool row_abs, uint32_t row, 
 }
 
 std::string format_cell(uint32_t col, uint32_t row) {
-  std::string out;
-  write_cell_indexed(false, col, false, row, out);
-  return out;
+  return range::format_cell_id(row, col);
 }
 
 // ---- extract_refs ----
@@ -174,7 +140,7 @@ namespace {
 std::optional<CellCoord> endpoint_cell(const Token& t) {
   auto parts = parse_ref(t.value);
   if (!parts || parts->row == 0) return std::nullopt;
-  uint32_t col = column_from_letters(parts->letters);
+  uint32_t col = a1::column_number_saturating(parts->letters);
   if (col == UINT32_MAX) return std::nullopt;
   return CellCoord{parts->row - 1, col - 1};
 }
@@ -249,7 +215,7 @@ TokenPattern match_token_pattern(const std::vector<Token>& toks, size_t i) {
     return k < toks.size() ? std::optional<TokenType>(toks[k].token_type) : std::nullopt;
   };
   auto column_word = [&](size_t k) {
-    return type_at(k) == TokenType::Function && refs_text::all_letters(toks[k].value);
+    return type_at(k) == TokenType::Function && is_ascii_letters(toks[k].value);
   };
   switch (toks[i].token_type) {
     case TokenType::Number:

@@ -7,13 +7,10 @@
 namespace tabrix::refs {
 namespace {
 
-using refs_text::is_digit;
-using refs_text::is_letter;
-
 constexpr std::string_view kRefError = "#REF!";
 
 bool is_word_char(char c) {
-  return is_letter(c) || is_digit(c) || c == '_';
+  return is_ascii_alnum(c) || c == '_';
 }
 
 // A whole-row range "$3:$5" as matched in the source.
@@ -40,9 +37,9 @@ class Shifter {
       char c = text_[i];
       if (c == '"' || c == '\'') {
         i = copy_string_literal(i);
-      } else if (is_digit(c)) {
+      } else if (is_ascii_digit(c)) {
         i = at_digit(i);
-      } else if (is_letter(c) || c == '$') {
+      } else if (is_ascii_letter(c) || c == '$') {
         i = at_letter(i);
       } else {
         out_ += c;
@@ -207,7 +204,7 @@ class Shifter {
   void write_line(bool abs, uint32_t number, bool letters) {
     if (abs) out_ += '$';
     if (letters) {
-      append_col_letters(out_, number);
+      a1::append_column_letters(out_, number);
     } else {
       refs_text::append_decimal(out_, number);
     }

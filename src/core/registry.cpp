@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/ascii.h"
 #include "core/builtins.h"
 #include "core/unicode.h"
 
@@ -16,8 +17,7 @@ constexpr std::string_view kComparisonOperatorText[] = {"=", "<>", "<", "<=", ">
 // the string's inline buffer, so a lookup does not allocate.
 std::string index_key(std::string_view name) {
   std::string key(name);
-  for (char& c : key)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  for (char& c : key) c = ascii_upper(c);
   return key;
 }
 

@@ -101,6 +101,11 @@ class CustomFunction {
   // The array-aware entry of a function from a C++ pack (core/pack_function.h); null for
   // every other function, which the engine then calls with the flattened values.
   virtual const PackEntry* pack_entry() const { return nullptr; }
+  // True when a call may answer differently for the same arguments (a clock such as NOW):
+  // a recalculation then evaluates every formula that calls it again, even when nothing it
+  // reads has changed. Asked on every call; must not change after registration. Default:
+  // false.
+  virtual bool is_volatile() const { return false; }
 };
 
 struct RegistryError {

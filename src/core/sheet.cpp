@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/a1.h"
 #include "core/dag.h"
 
 namespace tabrix {
@@ -107,7 +108,7 @@ void Sheet::place_result(const std::string& anchor, ArrayValue array) {
     }
     std::vector<std::string> letters;
     letters.reserve(array.cols);
-    for (uint32_t j = 0; j < array.cols; ++j) letters.push_back(dag::column_letters(c0 + j));
+    for (uint32_t j = 0; j < array.cols; ++j) letters.push_back(a1::column_letters(c0 + j));
     targets.reserve(array.size());
     for (uint32_t i = 0; i < array.rows; ++i) {
       std::string row = std::to_string(r0 + i);

@@ -50,6 +50,14 @@ using CellInput = std::variant<std::string, CellValue>;
 // Success, or the failure of a sheet operation.
 using SheetStatus = std::optional<SheetError>;
 
+// What a sheet stores, besides its registry and what it computes: the inputs in their order
+// (raw texts, and typed values as values), the names (upper-cased) and the pins, each in order.
+struct SheetContents {
+  std::vector<std::pair<std::string, CellInput>> inputs;
+  std::vector<std::pair<std::string, std::string>> names;
+  std::vector<std::pair<std::string, ArrayValue>> pins;
+};
+
 class Sheet {
  public:
   Sheet();
@@ -106,10 +114,20 @@ class Sheet {
   std::optional<SignatureHelp> signature_help(std::string_view formula, size_t cursor) const;
   CompletionList complete(std::string_view formula, size_t cursor) const;
 
+  // Everything stored, in order (sheet_contents.cpp). Cannot fail.
+  SheetContents contents() const;
+  // Replaces inputs, names and pins by `contents` in one step, drops every computed value and
+  // recalculates once. A later entry for the same key wins and keeps the first one's place.
+  // The caller has validated names, definitions and pin shapes (at least one row and column);
+  // fails only with the Cycle of the recalculation, the contents staying stored.
+  SheetStatus replace_contents(SheetContents contents);
+
   // Read access for the Python layer and the editor helpers.
   const OrderedMap<std::string>& inputs() const { return inputs_; }
   const OrderedMap<CellValue>& values() const { return values_; }
   const OrderedMap<std::string>& names() const { return names_; }
+  // The typed value of a cell's input; null for a raw input or none. Cannot fail.
+  const CellValue* typed_input(std::string_view cell_id) const { return typed_.find(cell_id); }
   const std::shared_ptr<Registry>& registry() const { return registry_; }
 
  private:

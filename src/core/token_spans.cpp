@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "core/ascii.h"
 #include "core/lexer.h"
 #include "core/unicode.h"
 
@@ -10,10 +11,10 @@ namespace tabrix {
 namespace {
 
 constexpr std::string_view kKindTexts[] = {
-    "number",   "string",   "boolean", "cell_ref", "range",      "name",
-    "function", "operator", "paren",   "comma",    "whitespace", "unknown",
+    "number",   "string", "boolean", "cell_ref",   "range",   "name",  "function",
+    "operator", "paren",  "comma",   "whitespace", "unknown", "error",
 };
-static_assert(std::size(kKindTexts) == size_t(TokenSpanKind::Unknown) + 1);
+static_assert(std::size(kKindTexts) == kTokenSpanKindCount);
 
 // The span kind of each token type; Function is decided by the token after it.
 constexpr TokenSpanKind kKindOfType[] = {
@@ -32,18 +33,12 @@ constexpr TokenSpanKind kKindOfType[] = {
     TokenSpanKind::Comma,     // Semicolon
     TokenSpanKind::Operator,  // Hash
     TokenSpanKind::Unknown,   // Eof (partial mode returns none)
+    TokenSpanKind::Error,     // Error
 };
-static_assert(std::size(kKindOfType) == size_t(TokenType::Eof) + 1);
+static_assert(std::size(kKindOfType) == size_t(TokenType::Error) + 1);
 
 bool is_type(const std::vector<Token>& tokens, size_t i, TokenType type) {
   return i < tokens.size() && tokens[i].token_type == type;
-}
-
-bool is_letters_only(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
-  return true;
 }
 
 // Tokens i and i+2 around a colon at i+1 form a range: two cells (A1:B2), two numbers (3:5,
@@ -58,7 +53,7 @@ bool starts_range(const std::vector<Token>& tokens, size_t i) {
     case TokenType::Number:
       return true;
     case TokenType::Function:
-      return is_letters_only(a.value) && is_letters_only(b.value);
+      return is_ascii_letters(a.value) && is_ascii_letters(b.value);
     default:
       return false;
   }

@@ -27,7 +27,9 @@ enum class TokenSpanKind : uint8_t {
   Comma,       // "comma": , ;
   Whitespace,  // "whitespace": between tokens and after the last one
   Unknown,     // "unknown": from a lexical error to the end
+  Error,       // "error": an error literal such as #REF!
 };
+inline constexpr size_t kTokenSpanKindCount = size_t(TokenSpanKind::Error) + 1;
 
 // The text a kind is reported as ("cell_ref"). Cannot fail.
 std::string_view token_span_kind_text(TokenSpanKind kind);

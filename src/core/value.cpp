@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/a1.h"
+#include "core/ascii.h"
 #include "core/unicode.h"
 
 namespace tabrix {
@@ -182,23 +184,7 @@ std::string number_text(double x) {
   return out;
 }
 
-namespace {
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if (c != b[i]) return false;
-  }
-  return true;
-}
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::optional<double> parse_number(std::string_view text) {
   bool negative = false;
@@ -208,14 +194,15 @@ std::optional<double> parse_number(std::string_view text) {
     s.remove_prefix(1);
   }
   double sign = negative ? -1.0 : 1.0;
-  if (ascii_iequal(s, "inf") || ascii_iequal(s, "infinity")) return sign * HUGE_VAL;
-  if (ascii_iequal(s, "nan")) return std::copysign(std::nan(""), sign);
+  if (equals_ignoring_ascii_case(s, "inf") || equals_ignoring_ascii_case(s, "infinity"))
+    return sign * HUGE_VAL;
+  if (equals_ignoring_ascii_case(s, "nan")) return std::copysign(std::nan(""), sign);
 
   // Mantissa: digits, optional ".", digits; at least one digit in all.
   size_t i = 0, mantissa_digits = 0;
   long first_nonzero = -1, point_at = -1;  // positions to estimate the magnitude
   for (; i < s.size(); ++i) {
-    if (is_digit(s[i])) {
+    if (is_ascii_digit(s[i])) {
       if (s[i] != '0' && first_nonzero < 0) first_nonzero = long(mantissa_digits);
       ++mantissa_digits;
     } else if (s[i] == '.' && point_at < 0) {
@@ -233,7 +220,7 @@ std::optional<double> parse_number(std::string_view text) {
     if (j < s.size() && (s[j] == '+' || s[j] == '-')) exp_negative = s[j++] == '-';
     if (j >= s.size()) return std::nullopt;
     for (; j < s.size(); ++j) {
-      if (!is_digit(s[j])) return std::nullopt;
+      if (!is_ascii_digit(s[j])) return std::nullopt;
       if (exponent < 100000000) exponent = exponent * 10 + (s[j] - '0');
     }
     if (exp_negative) exponent = -exponent;
@@ -255,13 +242,7 @@ std::optional<double> parse_number(std::string_view text) {
 namespace types {
 
 std::string index_to_col(uint32_t n) {
-  std::string out;
-  while (n > 0) {
-    --n;
-    out.insert(out.begin(), char('A' + n % 26));
-    n /= 26;
-  }
-  return out;
+  return a1::column_letters(n);
 }
 
 std::string cell_id(std::string_view letters, uint32_t row) {

@@ -65,6 +65,7 @@ Result<CellValue, std::string> result_value(PyObject* obj) {
 class PyFunc final : public CustomFunction, public PyOwner {
  public:
   PyFunc(std::string name, PyObject* func) : name_(std::move(name)), func_(Ref::borrow(func)) {}
+  PyObject* object() const override { return func_.get(); }
   ~PyFunc() override { release_all({&func_, 1}); }
 
   std::string name() const override { return name_; }
@@ -104,9 +105,13 @@ constexpr std::array<const char*, kAttrs> kAttrNames = {
 
 class PyHandler final : public CustomTypeHandler, public PyOwner {
  public:
-  PyHandler(std::string tag, std::array<Ref, kAttrs> attrs)
-      : tag_(std::move(tag)), attrs_(std::move(attrs)) {}
-  ~PyHandler() override { release_all(attrs_); }
+  PyHandler(std::string tag, PyObject* handler, std::array<Ref, kAttrs> attrs)
+      : tag_(std::move(tag)), handler_(Ref::borrow(handler)), attrs_(std::move(attrs)) {}
+  ~PyHandler() override {
+    release_all({&handler_, 1});
+    release_all(attrs_);
+  }
+  PyObject* object() const override { return handler_.get(); }
 
   std::string type_tag() const override { return tag_; }
 
@@ -169,6 +174,7 @@ class PyHandler final : public CustomTypeHandler, public PyOwner {
   }
 
   int traverse(visitproc visit, void* arg) const override {
+    Py_VISIT(handler_.get());
     for (const Ref& attr : attrs_) Py_VISIT(attr.get());
     return 0;
   }
@@ -242,6 +248,7 @@ class PyHandler final : public CustomTypeHandler, public PyOwner {
   }
 
   std::string tag_;
+  Ref handler_;  // the registered object itself, for copies of the sheet
   std::array<Ref, kAttrs> attrs_;
 };
 
@@ -265,7 +272,8 @@ PyObject* register_type(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
     attrs[i] = Ref::steal(PyObject_GetAttrString(handler, kAttrNames[i]));
     if (!attrs[i]) PyErr_Clear();
   }
-  auto adapter = std::make_shared<PyHandler>(std::string(tag, size_t(size)), std::move(attrs));
+  auto adapter =
+      std::make_shared<PyHandler>(std::string(tag, size_t(size)), handler, std::move(attrs));
   auto status = b.sheet().register_type(std::move(adapter));
   if (!status) return raise_value_error(status.error().display());
   Py_RETURN_NONE;

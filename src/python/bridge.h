@@ -15,6 +15,8 @@ class PyOwner {
  public:
   virtual ~PyOwner() = default;
   virtual int traverse(visitproc visit, void* arg) const = 0;
+  // The registered Python object: the handler, or the function's callable (borrowed).
+  virtual PyObject* object() const = 0;
 };
 
 // Visits the Python references of every adapter in the registry. Returns the first non-zero

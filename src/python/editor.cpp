@@ -142,7 +142,7 @@ PyObject* completion_to_py(const CompletionList& list) {
 }
 
 // The kind texts as str objects, made once per call and shared by every span dict.
-Ref span_to_py(const TokenSpan& span, const Ref (&kinds)[size_t(TokenSpanKind::Unknown) + 1]) {
+Ref span_to_py(const TokenSpan& span, const Ref (&kinds)[kTokenSpanKindCount]) {
   Ref dict = Ref::steal(PyDict_New());
   if (!dict) return dict;
   if (!set_item(dict.get(), "start", size_to_py(span.start)) ||
@@ -160,7 +160,7 @@ PyObject* formula_tokens_impl(PyObject*, PyObject* const* args, Py_ssize_t nargs
   auto formula = to_formula(arg);
   if (!formula) return nullptr;
   const std::vector<TokenSpan> spans = formula_tokens(formula->text);
-  Ref kinds[size_t(TokenSpanKind::Unknown) + 1];
+  Ref kinds[kTokenSpanKindCount];
   for (size_t k = 0; k < std::size(kinds); ++k) {
     kinds[k] = text_to_py(token_span_kind_text(TokenSpanKind(k)));
     if (!kinds[k]) return nullptr;

@@ -11,10 +11,31 @@
 namespace tabrix::py {
 namespace {
 
+#ifndef TABRIX_VERSION
+#define TABRIX_VERSION "0+unknown"  // built outside the Python packaging
+#endif
+
+constexpr const char* kModuleDoc =
+    "A spreadsheet formula engine.\n\n"
+    "A Sheet holds cells addressed by A1 ids whose inputs are texts, numbers or formulas:\n"
+    "references and ranges, dynamic arrays that spill, named ranges, pinned values, and\n"
+    "custom functions and value types written in Python. The module functions answer what a\n"
+    "formula editor asks: one-shot evaluation, the references of a formula and their rewriting\n"
+    "when rows or columns move, token classes, the function catalog and signature help.\n\n"
+    "    >>> import tabrix\n"
+    "    >>> sheet = tabrix.Sheet()\n"
+    "    >>> sheet.set_cells([(\"A1\", \"4.5\"), (\"A2\", \"3\"), (\"A3\", \"=SUM(A1:A2)\")])\n"
+    "    >>> sheet.get(\"A3\")\n"
+    "    '7.5'\n"
+    "    >>> tabrix.evaluate(\"=ROUND(2/3, 2)\")\n"
+    "    '0.67'\n\n"
+    "The command `tabrix` (also `python -m tabrix_cli`) evaluates formulas and computes\n"
+    "sheets read from CSV, TSV or JSON files.";
+
 PyModuleDef module_def = {
     PyModuleDef_HEAD_INIT,
     "tabrix",
-    "Python module exported as `tabrix`.",
+    kModuleDoc,
     sizeof(ModuleState),
     nullptr,
     nullptr,
@@ -73,6 +94,7 @@ bool init_module(PyObject* module) {
       PyExc_BaseException, nullptr);
   if (!state->panic_type) return false;
   if (PyModule_AddObjectRef(module, "PanicException", state->panic_type) < 0) return false;
+  if (PyModule_AddStringConstant(module, "__version__", TABRIX_VERSION) < 0) return false;
   Ref all = Ref::steal(PyList_New(0));
   if (!all) return false;
   Ref module_name = Ref::steal(PyUnicode_FromString("tabrix"));

@@ -1,5 +1,7 @@
 // Sheet methods that install the optional packs; each exists only when its pack is built in.
+// The table of packs serves the saved form, which lists the packs a sheet has installed.
 #include "python/args.h"
+#include "python/bridge.h"
 #include "python/module.h"
 #include "python/sheet.h"
 
@@ -14,7 +16,7 @@ namespace tabrix::py {
 namespace {
 
 #ifdef TABRIX_WITH_URL
-PyObject* register_url(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+PyObject* register_url(PyObject* self, PyObject* const*, Py_ssize_t nargs, PyObject* kw) {
   ExclusiveBorrow b(self);
   if (!b.ok() || !no_args("register_url", nargs, kw)) return nullptr;
   auto status = url::register_on_sheet(b.sheet());
@@ -24,8 +26,7 @@ PyObject* register_url(PyObject* self, PyObject* const* args, Py_ssize_t nargs, 
 #endif
 
 #ifdef TABRIX_WITH_STANDARD
-PyObject* register_standard(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                            PyObject* kw) {
+PyObject* register_standard(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   ExclusiveBorrow b(self);
   if (!b.ok() || !no_args("register_standard", nargs, kw)) return nullptr;
   auto status = standard::register_on_sheet(b.sheet());
@@ -34,7 +35,26 @@ PyObject* register_standard(PyObject* self, PyObject* const* args, Py_ssize_t na
 }
 #endif
 
+constexpr Pack kPacks[] = {
+#ifdef TABRIX_WITH_URL
+    {"url", url::register_on_sheet, "URL_HOST"},
+#endif
+#ifdef TABRIX_WITH_STANDARD
+    {"standard", standard::register_on_sheet, "XLOOKUP"},
+#endif
+    {nullptr, nullptr, nullptr},  // keeps the table non-empty when no pack is built in
+};
+
 }  // namespace
+
+std::span<const Pack> known_packs() {
+  return {kPacks, std::size(kPacks) - 1};
+}
+
+bool pack_installed(const Sheet& sheet, const Pack& pack) {
+  const CustomFunction* f = sheet.registry()->find_function(pack.probe);
+  return f && !dynamic_cast<const PyOwner*>(f);
+}
 
 PyMethodDef kSheetPackMethods[] = {
 #ifdef TABRIX_WITH_URL

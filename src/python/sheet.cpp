@@ -3,6 +3,7 @@
 #include <structmember.h>
 
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -357,6 +358,22 @@ int sheet_clear(PyObject* self) {
   return 0;
 }
 
+// "<tabrix.Sheet: 3 inputs, 1 name, 0 pins>". Reads only sizes, so it takes no borrow and
+// also works inside a callback of this sheet's recalculation. Fails only for lack of memory.
+PyObject* sheet_repr(PyObject* self) {
+  const Sheet* sheet = reinterpret_cast<PySheet*>(self)->sheet;
+  auto count = [](size_t n, const char* noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+  };
+  try {
+    return new_str("<tabrix.Sheet: " + count(sheet->inputs().size(), "input") + ", " +
+                   count(sheet->names().size(), "name") + ", " +
+                   count(sheet->pinned_cells().size(), "pin") + ">");
+  } catch (const std::bad_alloc&) {
+    return PyErr_NoMemory();
+  }
+}
+
 PyMemberDef sheet_members[] = {
     {"__weaklistoffset__", T_PYSSIZET, offsetof(PySheet, weakrefs), READONLY, nullptr},
     {nullptr, 0, 0, 0, nullptr},
@@ -429,6 +446,22 @@ PyMethodDef kSheetMethods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
+constexpr const char* kSheetDoc =
+    "Sheet()\n--\n\n"
+    "One sheet of cells addressed by A1 ids (\"B12\"), with formulas, dynamic arrays that\n"
+    "spill, workbook-global named ranges and pinned values.\n\n"
+    "Every change recalculates the whole sheet before it returns, so reads always see\n"
+    "computed values:\n\n"
+    "    >>> sheet = Sheet()\n"
+    "    >>> sheet.set_name(\"RATE\", \"0.2\")\n"
+    "    >>> sheet.set_cells([(\"A1\", \"100\"), (\"A2\", \"=A1*(1+RATE)\")])\n"
+    "    >>> sheet.get(\"A2\"), sheet.get_typed(\"A2\")\n"
+    "    ('120', 120)\n"
+    "    >>> sheet\n"
+    "    <tabrix.Sheet: 2 inputs, 1 name, 0 pins>\n\n"
+    "A cycle raises ValueError and leaves the inputs stored. Custom functions and value\n"
+    "types written in Python are added with register_function and register_type.";
+
 PyObject* make_sheet_type() {
   static std::vector<PyMethodDef> methods;
   if (methods.empty()) {
@@ -437,11 +470,10 @@ PyObject* make_sheet_type() {
     methods.push_back({nullptr, nullptr, 0, nullptr});
   }
   static PyType_Slot slots[] = {
-      {Py_tp_doc, const_cast<char*>(
-                      "Sheet()\n--\n\n"
-                      "One sheet of cells with formulas, dynamic arrays, named ranges and pins.")},
+      {Py_tp_doc, const_cast<char*>(kSheetDoc)},
       {Py_tp_new, reinterpret_cast<void*>(sheet_new)},
       {Py_tp_dealloc, reinterpret_cast<void*>(sheet_dealloc)},
+      {Py_tp_repr, reinterpret_cast<void*>(sheet_repr)},
       {Py_tp_traverse, reinterpret_cast<void*>(sheet_traverse)},
       {Py_tp_clear, reinterpret_cast<void*>(sheet_clear)},
       {Py_tp_methods, methods.data()},

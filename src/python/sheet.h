@@ -4,6 +4,8 @@
 // RuntimeError "Already mutably borrowed" / "Already borrowed".
 #pragma once
 
+#include <span>
+
 #include "core/sheet.h"
 #include "python/pyref.h"
 
@@ -42,9 +44,23 @@ class ExclusiveBorrow {
 
 // Method tables of the Sheet class, one per file that contributes methods; each ends with a
 // null entry. The class's methods are their concatenation in this order.
-extern PyMethodDef kSheetMethods[];        // sheet.cpp: cells, values, spills, names, pins
-extern PyMethodDef kSheetEditorMethods[];  // editor.cpp: list_functions, signature_help, complete
-extern PyMethodDef kSheetPackMethods[];    // packs.cpp: register_url
+extern PyMethodDef kSheetMethods[];         // sheet.cpp: cells, values, spills, names, pins
+extern PyMethodDef kSheetEditorMethods[];   // editor.cpp: list_functions, signature_help, complete
+extern PyMethodDef kSheetPackMethods[];     // packs.cpp: register_url
+extern PyMethodDef kSheetPersistMethods[];  // sheet_persist.cpp: inputs, saved form, copies
+extern PyMethodDef kSheetEditMethods[];     // sheet_edit.cpp: structural edits
+
+// A pack a sheet can install (packs.cpp): its name in the saved form, how to install it, and a
+// function it registers, by which an installed pack is recognised.
+struct Pack {
+  const char* name;
+  RegistryStatus (*install)(Sheet&);
+  const char* probe;
+};
+// The packs built in, in a fixed order. Cannot fail.
+std::span<const Pack> known_packs();
+// Whether the pack is installed on the sheet. Cannot fail.
+bool pack_installed(const Sheet& sheet, const Pack& pack);
 
 // Creates the Sheet type (a new reference), or null with an exception.
 PyObject* make_sheet_type();

@@ -6,7 +6,8 @@
 
 namespace tabrix::py {
 
-inline PyMethodDef* const kSheetTables[] = {kSheetMethods, kSheetBridgeMethods, kSheetEditorMethods,
-                                            kSheetPackMethods};
+inline PyMethodDef* const kSheetTables[] = {kSheetMethods,        kSheetBridgeMethods,
+                                            kSheetEditorMethods,  kSheetPackMethods,
+                                            kSheetPersistMethods, kSheetEditMethods};
 
 }  // namespace tabrix::py

@@ -2,23 +2,12 @@
 
 #include <cmath>
 
+#include "core/pack_install.h"
 #include "url/form.h"
 #include "url/percent.h"
 
 namespace tabrix::url {
 namespace {
-
-// A failure of a URL function: the display text of a Value error with `message` as detail.
-Failure<std::string> value_error(std::string message) {
-  return fail(FormulaError::value(std::move(message)).display());
-}
-
-std::string prefixed(std::string_view name, std::string_view message) {
-  std::string out(name);
-  out += ": ";
-  out += message;
-  return out;
-}
 
 CellValue text(std::string s) {
   return CellValue::string(std::move(s));
@@ -51,33 +40,13 @@ const std::string* pick_segment(const std::vector<std::string>& segments, double
 
 // ---- Shared routines ------------------------------------------------------------------------
 
-Result<std::monostate, std::string> check_arity(std::string_view name, size_t count,
-                                                size_t expected) {
-  if (count == expected) return std::monostate{};
-  return value_error(
-      prefixed(name, "expected " + std::to_string(expected) + (expected == 1 ? " arg" : " args")));
-}
-
-Result<std::string_view, std::string> arg_text(const Args& args, size_t index,
-                                               std::string_view name) {
-  if (index == 0 || index > args.size() || !args[index - 1].is_string())
-    return value_error(prefixed(name, "arg #" + std::to_string(index) + " must be text"));
-  return std::string_view(args[index - 1].as_string());
-}
-
-Result<double, std::string> arg_number(const Args& args, size_t index, std::string_view name) {
-  auto n = index == 0 || index > args.size() ? std::nullopt : args[index - 1].as_number();
-  if (!n) return value_error(prefixed(name, "arg #" + std::to_string(index) + " must be a number"));
-  return *n;
-}
-
 Result<Url, std::string> parse_url(std::string_view text, std::string_view name) {
   auto url = parse(text);
   if (!url) {
     std::string message = "invalid URL (";
     message += describe(url.error());
     message += ')';
-    return value_error(prefixed(name, message));
+    return function_error(name, message);
   }
   return std::move(*url);
 }
@@ -117,13 +86,13 @@ CallResult UrlPathSegmentFn::call(const Args& args) const {
   auto index = arg_number(args, 2, kName);
   if (!index) return fail(index.error());
   if (!std::isfinite(*index) || *index == 0 || std::trunc(*index) != *index)
-    return value_error(prefixed(kName, "index must be a non-zero whole number"));
+    return function_error(kName, "index must be a non-zero whole number");
   // An opaque path has no segments.
   if (url->has_opaque_path) return text({});
   const std::string* segment = pick_segment(url->path, *index);
   if (segment == nullptr) return text({});
   std::string decoded = percent_decode(*segment);
-  if (!is_valid_utf8(decoded)) return value_error(prefixed(kName, "segment is not valid UTF-8"));
+  if (!is_valid_utf8(decoded)) return function_error(kName, "segment is not valid UTF-8");
   return text(std::move(decoded));
 }
 
@@ -168,7 +137,7 @@ CallResult UrlDecodeFn::call(const Args& args) const {
   auto input = single_text(args, kName);
   if (!input) return fail(input.error());
   std::string decoded = percent_decode(*input);
-  if (!is_valid_utf8(decoded)) return value_error(prefixed(kName, "result is not valid UTF-8"));
+  if (!is_valid_utf8(decoded)) return function_error(kName, "result is not valid UTF-8");
   return text(std::move(decoded));
 }
 
@@ -181,7 +150,7 @@ CallResult UrlJoinFn::call(const Args& args) const {
   auto relative = arg_text(args, 2, kName);
   if (!relative) return fail(relative.error());
   auto joined = parse(*relative, &*base);
-  if (!joined) return value_error(prefixed(kName, describe(joined.error())));
+  if (!joined) return function_error(kName, describe(joined.error()));
   return text(joined->serialize());
 }
 
@@ -209,11 +178,7 @@ std::vector<std::shared_ptr<const CustomFunction>> url_functions() {
 }
 
 RegistryStatus register_url_functions(Registry& registry) {
-  for (auto& function : url_functions()) {
-    auto status = registry.register_function(std::move(function));
-    if (!status) return status;
-  }
-  return std::monostate{};
+  return register_functions(registry, url_functions());
 }
 
 }  // namespace tabrix::url

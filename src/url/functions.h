@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/pack_args.h"
 #include "core/registry.h"
 #include "core/result.h"
 #include "core/value.h"
@@ -23,8 +24,8 @@
 
 namespace tabrix::url {
 
-using Args = std::vector<CellValue>;
-using CallResult = Result<CellValue, std::string>;
+using Args = FunctionArgs;
+using CallResult = FunctionResult;
 
 #define TABRIX_URL_FUNCTION(Type, Name)                              \
   class Type final : public CustomFunction {                         \
@@ -59,18 +60,9 @@ std::vector<std::shared_ptr<const CustomFunction>> url_functions();
 RegistryStatus register_url_functions(Registry& registry);
 
 // ---- Shared routines; each failure is a "#VALUE! ..." text naming the function ------------
+// The argument readers `check_arity`, `arg_text` and `arg_number` are shared by every pack
+// (core/pack_args.h).
 
-// Fails with "{name}: expected {expected} arg" ("args" unless `expected` is 1) when `count`
-// differs from `expected`.
-Result<std::monostate, std::string> check_arity(std::string_view name, size_t count,
-                                                size_t expected);
-// The text of argument `index` (1-based), which must be a String; any other value fails with
-// "{name}: arg #{index} must be text".
-Result<std::string_view, std::string> arg_text(const Args& args, size_t index,
-                                               std::string_view name);
-// The numeric reading of argument `index` (1-based); fails with "{name}: arg #{index} must be
-// a number" when the value has none.
-Result<double, std::string> arg_number(const Args& args, size_t index, std::string_view name);
 // Parses `text` as an absolute URL; fails with "{name}: invalid URL ({description})".
 Result<Url, std::string> parse_url(std::string_view text, std::string_view name);
 

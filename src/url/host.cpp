@@ -8,25 +8,11 @@
 #include <optional>
 #include <vector>
 
+#include "core/ascii.h"
 #include "url/percent.h"
 
 namespace tabrix::url {
 namespace {
-
-bool is_ascii_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-char ascii_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
 
 // Forbidden host code points; forbidden domain code points add C0 controls, "%" and DEL.
 constexpr std::string_view kForbiddenHost("\0\t\n\r #/:<>?@[\\]^|", 17);
@@ -59,7 +45,7 @@ std::optional<uint64_t> parse_ipv4_number(std::string_view part) {
   }
   uint64_t value = 0;
   for (char c : part) {
-    int digit = radix == 16 ? hex_value(c) : is_ascii_digit(c) ? c - '0' : -1;
+    int digit = radix == 16 ? ascii_hex_value(c) : is_ascii_digit(c) ? c - '0' : -1;
     if (digit < 0 || digit >= radix) return std::nullopt;
     value = std::min(value * radix + digit, kIpv4Saturated);
   }
@@ -121,8 +107,8 @@ class Ipv6Reader {
       }
       unsigned value = 0;
       int length = 0;
-      while (length < 4 && c() != kEof && hex_value(char(c())) >= 0) {
-        value = value * 16 + hex_value(char(c()));
+      while (length < 4 && c() != kEof && ascii_hex_value(char(c())) >= 0) {
+        value = value * 16 + ascii_hex_value(char(c()));
         ++pos_, ++length;
       }
       if (c() == '.') {
@@ -244,15 +230,11 @@ constexpr uint32_t kIgnoredIdnaErrors =
     UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
     UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
 
-// ASCII with no label starting "xn--": UTS #46 would only lower-case it.
-bool is_plain_ascii_domain(std::string_view domain) {
-  for (size_t i = 0; i < domain.size(); ++i) {
-    if (static_cast<unsigned char>(domain[i]) >= 0x80) return false;
-    bool label_start = i == 0 || domain[i - 1] == '.';
-    if (label_start && i + 4 <= domain.size() && ascii_lower(domain[i]) == 'x' &&
-        ascii_lower(domain[i + 1]) == 'n' && domain[i + 2] == '-' && domain[i + 3] == '-')
-      return false;
-  }
+// An ASCII domain is only ASCII-lowercased, "xn--" labels included: they are taken as
+// given, not decoded and checked, so "xn--a" (invalid Punycode) and "xn--" stay valid hosts.
+bool is_ascii(std::string_view domain) {
+  for (char c : domain)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
   return true;
 }
 
@@ -289,7 +271,7 @@ Result<Host, ParseError> parse_opaque_host(std::string_view input) {
 
 Result<std::string, ParseError> domain_to_ascii(std::string_view domain) {
   std::string result;
-  if (is_plain_ascii_domain(domain)) {
+  if (is_ascii(domain)) {
     result.reserve(domain.size());
     for (char c : domain) result += ascii_lower(c);
   } else {

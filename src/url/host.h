@@ -31,10 +31,11 @@ struct Host {
 // IPv4 address).
 Result<Host, ParseError> parse_host(std::string_view input, bool opaque);
 
-// Domain to ASCII of the Standard with beStrict false: UTS #46 ToASCII, non-transitional,
-// CheckBidi and CheckJoiners on, STD3 rules off, hyphen and DNS-length errors ignored.
-// `domain` is UTF-8 (ill-formed bytes are read as U+FFFD). Fails with
-// InvalidInternationalDomainName, or EmptyHost when the result is empty.
+// Domain to ASCII of the Standard with beStrict false. An ASCII domain is ASCII-lowercased
+// and nothing more (labels starting "xn--" are kept as given); any other goes through UTS #46
+// ToASCII, non-transitional, CheckBidi and CheckJoiners on, STD3 rules off, hyphen and
+// DNS-length errors ignored. `domain` is UTF-8 (ill-formed bytes are read as U+FFFD). Fails
+// with InvalidInternationalDomainName, or EmptyHost when the result is empty.
 Result<std::string, ParseError> domain_to_ascii(std::string_view domain);
 
 // The IPv4 parser: one to four dot-separated numbers in decimal, octal ("0" prefix) or hex

@@ -1,5 +1,6 @@
 #include "url/percent.h"
 
+#include "core/ascii.h"
 #include "core/unicode.h"
 
 #include <array>
@@ -30,8 +31,7 @@ constexpr AsciiMask c0_control_mask() {
 constexpr AsciiMask alphanumeric_mask() {
   AsciiMask m;
   for (unsigned c = 0; c < 128; ++c) {
-    bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    if (!alnum) m.add(c);
+    if (!is_ascii_alnum(char(c))) m.add(c);
   }
   return m;
 }
@@ -57,13 +57,6 @@ constexpr std::array<AsciiMask, 9> kSets = {
 static_assert(kSets.size() == size_t(EncodeSet::Alphanumeric) + 1);
 
 constexpr char kHexUpper[] = "0123456789ABCDEF";
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The UTF-8 decoder of the Encoding Standard. Calls `emit(code_point)` for each decoded
 // code point and `emit(0xFFFD)` for each maximal ill-formed subpart; returns false when any
@@ -144,8 +137,8 @@ std::string percent_decode(std::string_view text) {
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     int hi, lo;
-    if (text[i] == '%' && i + 2 < text.size() && (hi = hex_value(text[i + 1])) >= 0 &&
-        (lo = hex_value(text[i + 2])) >= 0) {
+    if (text[i] == '%' && i + 2 < text.size() && (hi = ascii_hex_value(text[i + 1])) >= 0 &&
+        (lo = ascii_hex_value(text[i + 2])) >= 0) {
       out += char(hi * 16 + lo);
       i += 2;
     } else {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/pack_install.h"
 #include "url/functions.h"
 
 namespace tabrix::url {
@@ -10,11 +11,7 @@ RegistryStatus register_on_sheet(Sheet& sheet) {
   // The scratch registry checks the names against the built-ins and each other first.
   Registry scratch;
   if (auto status = register_url_functions(scratch); !status) return status;
-  for (auto& function : std::move(scratch).into_functions()) {
-    auto status = sheet.register_function(std::move(function));
-    if (!status) return status;
-  }
-  return std::monostate{};
+  return install_functions(sheet, std::move(scratch));
 }
 
 }  // namespace tabrix::url

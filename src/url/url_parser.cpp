@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "core/ascii.h"
 #include "url/percent.h"
 
 namespace tabrix::url {
@@ -32,24 +33,6 @@ const SchemeInfo* find_special(std::string_view scheme) {
 
 constexpr int kEof = -1;
 
-bool is_alpha(int c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool is_digit(int c) {
-  return c >= '0' && c <= '9';
-}
-char to_lower(int c) {
-  return char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (to_lower(static_cast<unsigned char>(a[i])) != to_lower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 // "." or "%2e", any case.
 bool is_single_dot(std::string_view s) {
   return s == "." || equals_ignoring_ascii_case(s, "%2e");
@@ -63,8 +46,7 @@ bool is_double_dot(std::string_view s) {
 
 // "c:" or "c|"; normalized only with ":".
 bool is_windows_drive_letter(std::string_view s) {
-  return s.size() == 2 && is_alpha(static_cast<unsigned char>(s[0])) &&
-         (s[1] == ':' || s[1] == '|');
+  return s.size() == 2 && is_ascii_letter(s[0]) && (s[1] == ':' || s[1] == '|');
 }
 bool is_normalized_windows_drive_letter(std::string_view s) {
   return is_windows_drive_letter(s) && s[1] == ':';
@@ -131,7 +113,8 @@ class Parser {
   // The Windows drive letter test on the input from `ptr_` on: "c:" or "c|" followed by
   // the end or one of / \ ? #.
   bool input_starts_with_windows_drive_letter() const {
-    if (!is_alpha(at(ptr_)) || (at(ptr_ + 1) != ':' && at(ptr_ + 1) != '|')) return false;
+    if (!is_ascii_letter(char(at(ptr_))) || (at(ptr_ + 1) != ':' && at(ptr_ + 1) != '|'))
+      return false;
     int third = at(ptr_ + 2);
     return third == kEof || third == '/' || third == '\\' || third == '?' || third == '#';
   }
@@ -226,8 +209,8 @@ class Parser {
   }
 
   bool scheme_start(int c) {
-    if (is_alpha(c)) {
-      buffer_ += to_lower(c);
+    if (is_ascii_letter(char(c))) {
+      buffer_ += ascii_lower(char(c));
       state_ = State::Scheme;
     } else {
       state_ = State::NoScheme;
@@ -237,8 +220,8 @@ class Parser {
   }
 
   bool scheme(int c) {
-    if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
-      buffer_ += to_lower(c);
+    if (is_ascii_alnum(char(c)) || c == '+' || c == '-' || c == '.') {
+      buffer_ += ascii_lower(char(c));
       return true;
     }
     if (c != ':') {
@@ -403,7 +386,7 @@ class Parser {
   }
 
   bool port(int c) {
-    if (is_digit(c)) {
+    if (is_ascii_digit(char(c))) {
       buffer_ += char(c);
       return true;
     }

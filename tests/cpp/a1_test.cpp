@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/ascii.h"
+#include "core/refs.h"
 #include "core/unicode.h"
+#include "core/value.h"
 
 namespace tabrix {
 namespace {
@@ -64,6 +67,59 @@ TEST(IndexToCol, Table) {
   EXPECT_EQ(range::index_to_col(4294967295u), "MWLQKWU");
   EXPECT_EQ(range::format_cell_id(11, 1), "B12");
   EXPECT_EQ(range::cell_id(0, 26), "AA1");
+  EXPECT_EQ(refs::format_cell(1, 11), "B12");  // column first
+}
+
+// The three readers of column letters side by side; 4294967295 is the last 32-bit column.
+TEST(ColumnNumber, Rules) {
+  struct Case {
+    const char* letters;
+    std::optional<uint32_t> strict;
+    uint32_t saturating, bytes;
+  } cases[] = {
+      {"A", 1, 1, 1},
+      {"Z", 26, 26, 26},
+      {"AA", 27, 27, 27},
+      {"aa", 27, 27, 33 * 26 + 33},  // the byte rule reads "a" as 33
+      {"XFD", 16384, 16384, 16384},
+      {"MWLQKWU", 4294967295u, 4294967295u, 4294967295u},
+      {"MWLQKWV", {}, 4294967295u, 4294967295u},
+      {"ZZZZZZZZZZ", {}, 4294967295u, 4294967295u},  // held, never wrapped
+      {"", {}, 0, 0},
+      // "1" counts (49 - 65) mod 256 + 1; the saturating rule is meant for letters only.
+      {"A1", {}, 0, 1 * 26 + 241},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(a1::column_number(c.letters), c.strict) << c.letters;
+    EXPECT_EQ(a1::column_number_bytes(c.letters), c.bytes) << c.letters;
+    if (c.letters[0] == 0 || is_ascii_letters(c.letters)) {
+      EXPECT_EQ(a1::column_number_saturating(c.letters), c.saturating) << c.letters;
+    }
+  }
+}
+
+// Letters counted like an odometer ("Z" rolls over to "AA") against the writers and the
+// strict reader, across the first three letter lengths and the top of the 32-bit range.
+TEST(ColumnLetters, MatchAnOdometer) {
+  std::string odometer;
+  for (uint64_t n = 1; n <= 20000; ++n) {
+    size_t i = odometer.size();
+    while (i > 0 && odometer[i - 1] == 'Z') odometer[--i] = 'A';
+    if (i == 0) {
+      odometer.insert(odometer.begin(), 'A');
+    } else {
+      ++odometer[i - 1];
+    }
+    ASSERT_EQ(a1::column_letters(n), odometer);
+    ASSERT_EQ(a1::column_number(odometer), n);
+    ASSERT_EQ(types::index_to_col(uint32_t(n)), odometer);
+  }
+  EXPECT_EQ(a1::column_letters(0), "");
+  EXPECT_EQ(a1::column_letters(4294967295u), "MWLQKWU");
+  EXPECT_EQ(a1::column_letters(4294967296u), "MWLQKWV");
+  std::string out = "=";
+  a1::append_column_letters(out, 28);
+  EXPECT_EQ(out, "=AB");
 }
 
 std::string shown(const RangeResult<CellCoord>& r) {

@@ -154,6 +154,22 @@ TEST(Evaluator, EvaluateClassifiesLiteralsAndReportsParseErrors) {
   EXPECT_EQ(parse_error.error(), FormulaError::other("Expected RParen but got Eof"));
 }
 
+TEST(Evaluator, ErrorLiteralsFailTheFormula) {
+  Cells cells;
+  Evaluator ev = make_evaluator(cells);
+  const std::pair<std::string, FormulaError> cases[] = {
+      {"=#N/A", FormulaError::not_available()},     {"=1+#DIV/0!", FormulaError::div_zero()},
+      {"=IF(TRUE, 1, #REF!)", FormulaError::ref()},  // arguments are evaluated first
+      {"=#VALUE!", FormulaError::value()},          {"=#CIRCULAR!", FormulaError::circular()},
+      {"=SUM(A1:#REF!)", FormulaError::ref()},
+  };
+  for (const auto& [formula, error] : cases) {
+    auto got = ev.evaluate(formula);
+    ASSERT_FALSE(got.ok()) << formula;
+    EXPECT_EQ(got.error(), error) << formula;
+  }
+}
+
 // A money type: "5 EUR" literals, shown as "5 EUR", read as the number 5. Handles + of two
 // money values, / of money by a number (failing on zero), and comparisons of two money
 // values; declines everything else.
@@ -301,11 +317,6 @@ TEST(Evaluator, LiteralHelpers) {
   EXPECT_EQ(parse_bool_literal("FALSE"), false);
   EXPECT_EQ(parse_bool_literal(" true"), std::nullopt);
   EXPECT_EQ(parse_bool_literal("yes"), std::nullopt);
-  EXPECT_EQ(column_number("A"), 1u);
-  EXPECT_EQ(column_number("aa"), 27u);
-  EXPECT_EQ(column_number("MWLQKWU"), 4294967295u);
-  EXPECT_EQ(column_number("ZZZZZZZZZZ"), 4294967295u);  // saturates
-  EXPECT_EQ(column_number(""), 0u);
 }
 
 }  // namespace

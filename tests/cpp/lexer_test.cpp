@@ -113,6 +113,26 @@ TEST(Lexer, TokenLists) {
         {T::Number, "2", 8, 1},
         {T::Eof, "", 10, 0}}},
       {"", {{T::Eof, "", 0, 0}}},
+      // Error literals are read whole; a "#" that starts none of them is a Hash.
+      {"#DIV/0!+#N/A",
+       {{T::Error, "#DIV/0!", 0, 7},
+        {T::Operator, "+", 7, 1},
+        {T::Error, "#N/A", 8, 4},
+        {T::Eof, "", 12, 0}}},
+      {"#REF!#", {{T::Error, "#REF!", 0, 5}, {T::Hash, "#", 5, 1}, {T::Eof, "", 6, 0}}},
+      {"#NAME?#SPILL!#LOADING!#VALUE!#SIZE!#CIRCULAR!",
+       {{T::Error, "#NAME?", 0, 6},
+        {T::Error, "#SPILL!", 6, 7},
+        {T::Error, "#LOADING!", 13, 9},
+        {T::Error, "#VALUE!", 22, 7},
+        {T::Error, "#SIZE!", 29, 6},
+        {T::Error, "#CIRCULAR!", 35, 10},
+        {T::Eof, "", 45, 0}}},
+      {"A1#N",  // a spill "#", not the start of "#N/A"
+       {{T::CellRef, "A1", 0, 2},
+        {T::Hash, "#", 2, 1},
+        {T::Function, "N", 3, 1},
+        {T::Eof, "", 4, 0}}},
   };
   for (const auto& c : cases) expect_tokens(c.input, c.tokens);
 }
@@ -131,6 +151,10 @@ TEST(Lexer, Errors) {
       {"'abc", "Unterminated string"},
       {"\"it's", "Unterminated string"},
       {"1 + ?", "Unexpected character: ? at position 4"},
+      // Error texts match exactly: case matters and details are not part of the literal.
+      {"#ref!", "Unexpected character: ! at position 4"},
+      {"#div/0!", "Unexpected character: ! at position 6"},
+      {"#N/A!", "Unexpected character: ! at position 4"},
   };
   for (const auto& [input, message] : cases) {
     auto got = Lexer(input).tokenize();

@@ -62,6 +62,9 @@ TEST(Parser, Shapes) {
       {"={1,2;3,4}", "{1 2; 3 4}"},
       {"={1+1}", "{(+ 1 1)}"},
       {"={SUM(1,2),-3}", "{(SUM 1 2) (neg 3)}"},
+      // Error literals, and the lost references that rewriting marks with them.
+      {"=#N/A+1", "(+ #N/A 1)"},
+      {"=SUM(#REF!#, #REF!:B5, A1:#REF!, #REF!:#REF!)", "(SUM #REF! #REF! #REF! #REF!)"},
   };
   for (const auto& [formula, want] : cases) EXPECT_EQ(shape(formula), want) << formula;
 }
@@ -96,6 +99,8 @@ TEST(Parser, Errors) {
       {"=1+'x", "Unterminated string"},  // lexer errors pass through unchanged
       {"==1", "Unexpected token: Operator (=)"},
       {"=$A1B", "Unexpected character: $ at position 0"},  // positions exclude the "="
+      {"=#REF!A1", "Unexpected token: A1"},
+      {"=#REF!:A", "Unexpected token: :"},
   };
   for (const auto& [formula, want] : cases) EXPECT_EQ(shape(formula), "error: " + want) << formula;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/sheet.h"
+
 namespace tabrix {
 namespace {
 
@@ -189,6 +191,19 @@ TEST(RegistryTest, HandlerDefaults) {
   EXPECT_EQ(t.parse_with("xbc", "ignored"), std::nullopt);
 }
 
+TEST(RegistryTest, FunctionsAreStableUnlessTheyMarkThemselvesVolatile) {
+  class Clock : public TestFunction {
+   public:
+    Clock() : TestFunction("CLOCK") {}
+    bool is_volatile() const override { return true; }
+  };
+  Registry r;
+  ASSERT_TRUE(r.register_function(fn("stable")).ok());
+  ASSERT_TRUE(r.register_function(std::make_shared<Clock>()).ok());
+  EXPECT_FALSE(r.find_function("STABLE")->is_volatile());
+  EXPECT_TRUE(r.find_function("clock")->is_volatile());
+}
+
 TEST(RegistryTest, RenderAndCoerceNumber) {
   Registry r;
   ASSERT_TRUE(r.register_type(std::make_shared<TestHandler>("money")));
@@ -275,6 +290,19 @@ TEST(RegistryTest, IntoFunctionsKeepsOrderAndReleasesHandlers) {
   EXPECT_EQ(list[1]->name(), "a");
   EXPECT_EQ(list[2]->name(), "b");
   EXPECT_EQ(h.use_count(), 1);
+}
+
+// A sheet built on a registry finds its functions and copies it on write: registering on the
+// sheet leaves the caller's registry as it was.
+TEST(RegistryTest, SheetOnASharedRegistry) {
+  auto shared = std::make_shared<Registry>();
+  ASSERT_TRUE(shared->register_function(fn("F")));
+  Sheet sheet = Sheet::new_with_registry(shared);
+  ASSERT_FALSE(sheet.set_cells({{"A1", "=f()"}}).has_value());
+  EXPECT_EQ(sheet.get("A1"), CellValue::string("F"));
+  ASSERT_TRUE(sheet.register_function(fn("G")));
+  EXPECT_EQ(shared->functions().size(), 1u);
+  EXPECT_EQ(sheet.registry()->functions().size(), 2u);
 }
 
 }  // namespace

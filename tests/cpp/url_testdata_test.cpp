@@ -1,18 +1,21 @@
-// The URL parser against the web-platform-tests URL data (urltestdata.json, toascii.json,
-// percent-encoding.json), read from the shared test data folder next to the checkout. Each
-// entry is checked on its own; a test is skipped when its file is absent.
+// The URL parser against the web-platform-tests URL data in tests/data/wpt (urltestdata.json,
+// toascii.json, percent-encoding.json). Every entry is its own test case, named by file,
+// position and input (--gtest_filter='UrlTestData/ToAscii.Entry/n0012_*'); a file that is
+// missing or does not read is a failing case, never a skip.
 //
-// Deltas that come from the system ICU (72, Unicode 15), whose UTS #46 follows older IDNA rules
-// than the data, are listed in kKnownIdnaDeltas with the reason. Their expected results are
-// not checked; instead each must still differ, so the list shrinks when ICU catches up.
+// Where the system ICU (72, Unicode 15) maps a code point by older IDNA tables than the data,
+// the entry is listed in kIcuDeltas with ICU's own result and the reason, and that result is
+// what the case expects; each listed result must still differ from the data.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/unicode.h"
@@ -198,11 +201,55 @@ std::optional<Json> load(const std::string& name) {
   return JsonReader(ss.str()).read();
 }
 
-#define LOAD_OR_SKIP(var, name)                                                       \
-  auto var = load(name);                                                              \
-  if (!var) {                                                                         \
-    GTEST_SKIP() << "URL test data " name " not found under " TABRIX_TESTDATA "/wpt"; \
+// One test case: an object entry of a data file, or, when the file is missing or does not
+// read, a single entry with `loaded` false that fails.
+struct Entry {
+  std::string_view file;
+  size_t index = 0;  // position in the file's top-level array, comments included
+  bool loaded = false;
+  Json json;
+
+  const std::string& input() const { return json.get("input")->text; }
+};
+
+void PrintTo(const Entry& e, std::ostream* os) {
+  *os << e.file << " entry " << e.index;
+  if (e.loaded) *os << ": " << quoted_form(e.input());
+}
+
+std::vector<Entry> entries_of(std::string_view file) {
+  auto data = load(std::string(file));
+  if (!data || data->kind != Json::Kind::Array) return {Entry{file, 0, false, {}}};
+  std::vector<Entry> out;
+  for (size_t i = 0; i < data->items.size(); ++i)
+    if (data->items[i].kind == Json::Kind::Object)
+      out.push_back(Entry{file, i, true, std::move(data->items[i])});
+  return out;
+}
+
+// "n0042_http_example_com": unique through the position, readable through the input.
+std::string case_name(const testing::TestParamInfo<Entry>& info) {
+  const Entry& e = info.param;
+  char position[16];
+  std::snprintf(position, sizeof position, "n%04zu", e.index);
+  std::string name = position;
+  if (!e.loaded) return name + "_file_missing";
+  name += '_';
+  for (unsigned char c : e.input()) {
+    if (name.size() >= 48) break;
+    bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (alnum) {
+      name += char(c);
+    } else if (name.back() != '_') {
+      name += '_';
+    }
   }
+  return name;
+}
+
+#define ASSERT_LOADED(entry)                                                                     \
+  ASSERT_TRUE(entry.loaded) << "URL test data " << entry.file << " missing or unreadable under " \
+                            << TABRIX_TESTDATA "/wpt"
 
 // ---- The URL API getters the data is written against -----------------------------------
 
@@ -244,130 +291,114 @@ Result<Url, ParseError> parse_with_base(const std::string& input, const Json* ba
   return parse(input, &*b);
 }
 
-// ---- Known deltas of ICU 72 against the IDNA rules the data follows ---------------------
+// ---- Where ICU 72 follows older IDNA tables than the data --------------------------------
 
-struct KnownDelta {
-  std::string_view file;
-  std::string_view input;
+struct IcuDelta {
+  std::string_view input;  // a toascii.json input
+  std::string_view icu;    // ICU 72's host, or "<failure>"
   std::string_view reason;
 };
 
-constexpr std::string_view kInvalidPunycode =
-    "invalid Punycode in an xn-- label: ICU 72 refuses it, newer UTS #46 keeps the label";
-constexpr std::string_view kEmptyPunycode =
-    "xn-- label that decodes to nothing: ICU 72 refuses it, newer UTS #46 keeps the label";
-
-const KnownDelta kKnownIdnaDeltas[] = {
-    {"urltestdata.json", "http://a.b.c.xn--pokxncvks", kInvalidPunycode},
-    {"urltestdata.json", "http://10.0.0.xn--pokxncvks", kInvalidPunycode},
-    {"urltestdata.json", "http://a.b.c.XN--pokxncvks", kInvalidPunycode},
-    {"urltestdata.json", "http://a.b.c.Xn--pokxncvks", kInvalidPunycode},
-    {"urltestdata.json", "http://10.0.0.XN--pokxncvks", kInvalidPunycode},
-    {"urltestdata.json", "http://10.0.0.xN--pokxncvks", kInvalidPunycode},
-    {"urltestdata.json", "file://xn--/p", kEmptyPunycode},
-    {"urltestdata.json", "https://xn--/", kEmptyPunycode},
-    {"toascii.json", "xn--a", kInvalidPunycode},
-    {"toascii.json", "xn--a.xn--zca", kInvalidPunycode},
-    {"toascii.json", "xn--ls8h=", kInvalidPunycode},
-    {"toascii.json", "xn--zn7c.com", kInvalidPunycode},
-    {"toascii.json", "xn--0.com", kInvalidPunycode},
-    {"toascii.json", "xn--1ug.example",
-     "decoded label fails ContextJ: ICU 72 refuses it, newer UTS #46 keeps xn-- labels as given"},
-    {"toascii.json", "xn--a-yoc",
-     "decoded label fails Bidi: ICU 72 refuses it, newer UTS #46 keeps xn-- labels as given"},
-    {"toascii.json", "look\u180Eout.net", "U+180E: disallowed in ICU 72, ignored by newer tables"},
-    {"toascii.json", "look\u206Bout.net", "U+206B: disallowed in ICU 72, ignored by newer tables"},
-    {"toascii.json", "\u04C0.com",
-     "U+04C0: disallowed in ICU 72, mapped to U+04CF by newer tables"},
-    {"toascii.json", "\U0002F868.com",
+const IcuDelta kIcuDeltas[] = {
+    {"look\u180Eout.net", "<failure>", "U+180E: disallowed in ICU 72, ignored by newer tables"},
+    {"look\u206Bout.net", "<failure>", "U+206B: disallowed in ICU 72, ignored by newer tables"},
+    {"\u04C0.com", "<failure>", "U+04C0: disallowed in ICU 72, mapped to U+04CF by newer tables"},
+    {"\U0002F868.com", "<failure>",
      "U+2F868: disallowed in ICU 72, mapped to U+36FC by newer tables"},
-    {"toascii.json", "\u2183.com",
-     "U+2183: disallowed in ICU 72, mapped to U+2184 by newer tables"},
-    {"toascii.json", "\u1E9E.com", "U+1E9E: mapped to \"ss\" by ICU 72, to U+00DF by newer tables"},
-    {"toascii.json", "\u1E9E.foo.com",
+    {"\u2183.com", "<failure>", "U+2183: disallowed in ICU 72, mapped to U+2184 by newer tables"},
+    {"\u1E9E.com", "ss.com", "U+1E9E: mapped to \"ss\" by ICU 72, to U+00DF by newer tables"},
+    {"\u1E9E.foo.com", "ss.foo.com",
      "U+1E9E: mapped to \"ss\" by ICU 72, to U+00DF by newer tables"},
 };
 
-const KnownDelta* known_delta(std::string_view file, std::string_view input) {
-  for (const KnownDelta& d : kKnownIdnaDeltas)
-    if (d.file == file && d.input == input) return &d;
+const IcuDelta* icu_delta(std::string_view input) {
+  for (const IcuDelta& d : kIcuDeltas)
+    if (d.input == input) return &d;
   return nullptr;
-}
-
-// Compares one entry's results; a known delta must differ instead of agreeing.
-void check_entry(std::string_view file, const std::string& input,
-                 const std::vector<std::pair<std::string, std::string>>& got_want) {
-  const KnownDelta* delta = known_delta(file, input);
-  bool agrees = true;
-  for (const auto& [got, want] : got_want) agrees = agrees && got == want;
-  if (delta != nullptr) {
-    EXPECT_FALSE(agrees) << "known delta now agrees, drop it from the list: " << quoted_form(input);
-    return;
-  }
-  for (const auto& [got, want] : got_want) EXPECT_EQ(got, want) << quoted_form(input);
 }
 
 std::string href_or_failure(const Result<Url, ParseError>& url) {
   return url ? url->serialize() : "<failure: " + std::string(describe(url.error())) + ">";
 }
 
+class UrlTestDataTest : public testing::TestWithParam<Entry> {};
+using UrlEntry = UrlTestDataTest;
+using ToAscii = UrlTestDataTest;
+using PercentEncoding = UrlTestDataTest;
+
 }  // namespace
 
-// Every entry: a failure is expected to fail, anything else to give the listed getters.
-TEST(UrlTestData, UrlTestDataEntries) {
-  LOAD_OR_SKIP(data, "urltestdata.json");
-  int checked = 0;
-  for (const Json& entry : data->items) {
-    if (entry.kind != Json::Kind::Object) continue;
-    const std::string& input = entry.get("input")->text;
-    const Json* base = entry.get("base");
-    SCOPED_TRACE(base && !base->is_null() ? "base " + quoted_form(base->text) : "no base");
-    auto url = parse_with_base(input, base);
-    std::vector<std::pair<std::string, std::string>> got_want;
-    if (const Json* f = entry.get("failure"); f && f->boolean) {
-      got_want.emplace_back(url ? href_or_failure(url) : "<failure>", "<failure>");
-    } else if (!url) {
-      got_want.emplace_back(href_or_failure(url), entry.get("href")->text);
-    } else {
-      for (const auto& [key, value] : getters(*url))
-        if (const Json* want = entry.get(key)) got_want.emplace_back(value, want->text);
-      if (const Json* want = entry.get("searchParams"))
-        got_want.emplace_back(search_params(*url), want->text);
-    }
-    check_entry("urltestdata.json", input, got_want);
-    ++checked;
+// A failure is expected to fail, anything else to give the listed getters.
+TEST_P(UrlEntry, Entry) {
+  const Entry& entry = GetParam();
+  ASSERT_LOADED(entry);
+  const std::string& input = entry.input();
+  const Json* base = entry.json.get("base");
+  SCOPED_TRACE(quoted_form(input) +
+               (base && !base->is_null() ? " against " + quoted_form(base->text) : ""));
+  auto url = parse_with_base(input, base);
+  if (const Json* f = entry.json.get("failure"); f && f->boolean) {
+    EXPECT_FALSE(url.ok()) << href_or_failure(url);
+    return;
   }
-  EXPECT_GT(checked, 800);
+  ASSERT_TRUE(url.ok()) << href_or_failure(url);
+  for (const auto& [key, value] : getters(*url)) {
+    if (const Json* want = entry.json.get(key)) {
+      EXPECT_EQ(value, want->text) << key;
+    }
+  }
+  if (const Json* want = entry.json.get("searchParams")) {
+    EXPECT_EQ(search_params(*url), want->text) << "searchParams";
+  }
 }
 
 // Domain to ASCII as the URL parser applies it: the host of "https://{input}/x", or failure
 // where the output is null.
-TEST(UrlTestData, ToAsciiEntries) {
-  LOAD_OR_SKIP(data, "toascii.json");
-  for (const Json& entry : data->items) {
-    if (entry.kind != Json::Kind::Object) continue;
-    const std::string& input = entry.get("input")->text;
-    const Json* output = entry.get("output");
-    auto url = parse("https://" + input + "/x");
-    std::string want = output->is_null() ? "<failure>" : output->text;
-    std::string got = url ? url->host->text : "<failure>";
-    std::string path = url ? url->pathname() : "/x";
-    check_entry("toascii.json", input, {{got, want}, {path, "/x"}});
+TEST_P(ToAscii, Entry) {
+  const Entry& entry = GetParam();
+  ASSERT_LOADED(entry);
+  const std::string& input = entry.input();
+  SCOPED_TRACE(quoted_form(input));
+  const Json* output = entry.json.get("output");
+  std::string want = output->is_null() ? "<failure>" : output->text;
+  const IcuDelta* delta = icu_delta(input);
+  if (delta != nullptr) {
+    EXPECT_NE(delta->icu, want) << "the data now agrees with ICU 72, drop the delta";
+    want = delta->icu;
+  }
+  auto url = parse("https://" + input + "/x");
+  EXPECT_EQ(url ? url->host->text : "<failure>", want) << (delta ? delta->reason : "");
+  if (url) {
+    EXPECT_EQ(url->pathname(), "/x");
   }
 }
 
 // The UTF-8 column: query and fragment encode the input the same way.
-TEST(UrlTestData, PercentEncodingEntries) {
-  LOAD_OR_SKIP(data, "percent-encoding.json");
-  for (const Json& entry : data->items) {
-    if (entry.kind != Json::Kind::Object) continue;
-    const std::string& input = entry.get("input")->text;
-    const std::string& want = entry.get("output")->get("utf-8")->text;
-    auto url = parse("https://doesnotmatter.invalid/?" + input + "#" + input);
-    ASSERT_TRUE(url.ok()) << quoted_form(input);
-    EXPECT_EQ(url->query.value_or("<none>"), want) << quoted_form(input);
-    EXPECT_EQ(url->fragment.value_or("<none>"), want) << quoted_form(input);
-  }
+TEST_P(PercentEncoding, Entry) {
+  const Entry& entry = GetParam();
+  ASSERT_LOADED(entry);
+  const std::string& input = entry.input();
+  SCOPED_TRACE(quoted_form(input));
+  const std::string& want = entry.json.get("output")->get("utf-8")->text;
+  auto url = parse("https://doesnotmatter.invalid/?" + input + "#" + input);
+  ASSERT_TRUE(url.ok());
+  EXPECT_EQ(url->query.value_or("<none>"), want);
+  EXPECT_EQ(url->fragment.value_or("<none>"), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(UrlTestData, UrlEntry, testing::ValuesIn(entries_of("urltestdata.json")),
+                         case_name);
+INSTANTIATE_TEST_SUITE_P(UrlTestData, ToAscii, testing::ValuesIn(entries_of("toascii.json")),
+                         case_name);
+INSTANTIATE_TEST_SUITE_P(UrlTestData, PercentEncoding,
+                         testing::ValuesIn(entries_of("percent-encoding.json")), case_name);
+
+// Every listed delta is an entry of toascii.json, so a stale one cannot linger unseen.
+TEST(UrlTestData, IcuDeltasNameEntries) {
+  std::set<std::string> inputs;
+  for (const Entry& e : entries_of("toascii.json"))
+    if (e.loaded) inputs.insert(e.input());
+  for (const IcuDelta& d : kIcuDeltas) EXPECT_TRUE(inputs.count(std::string(d.input))) << d.reason;
 }
 
 }  // namespace tabrix::url

@@ -1,5 +1,7 @@
 """Module frame and the six address functions."""
+import importlib.metadata
 import inspect
+import re
 
 import pytest
 
@@ -7,7 +9,7 @@ import tabrix
 
 
 def test_module_frame():
-    assert tabrix.__doc__ == "Python module exported as `tabrix`."
+    assert tabrix.__version__ == importlib.metadata.version("tabrix")
     assert tabrix.__all__ == [
         "Sheet", "evaluate", "extract_refs", "formula_tokens", "rewrite_refs_for_deletion",
         "adjust_refs_for_deletion", "adjust_refs_for_insertion",
@@ -64,25 +66,28 @@ def test_results(call, expected):
      "UnknownShape: input does not match any supported range form"),
     (lambda: tabrix.parse_range(""), ValueError, "Empty: range string is empty"),
     (lambda: tabrix.parse_cell_id("A0"), ValueError, 'InvalidRow: "0"'),
-    (lambda: tabrix.cell_id(-1, 0), OverflowError, None),
-    (lambda: tabrix.cell_id(0, 2**32), OverflowError, None),
-    (lambda: tabrix.index_to_col(2**70), OverflowError, None),
+    (lambda: tabrix.cell_id(-1, 0), OverflowError,
+     "argument 'row': value of 32-bit unsigned integer out of range"),
+    (lambda: tabrix.cell_id(0, 2**32), OverflowError,
+     "argument 'col': value of 32-bit unsigned integer out of range"),
+    (lambda: tabrix.index_to_col(2**70), OverflowError,
+     "argument 'index': value of 32-bit unsigned integer out of range"),
     (lambda: tabrix.cell_id("0", 0), TypeError,
      "argument 'row': 'str' object cannot be interpreted as an integer"),
-    (lambda: tabrix.cell_id(0, 1.5), TypeError, None),
-    (lambda: tabrix.parse_range(5), TypeError, None),
-    (lambda: tabrix.cell_id(0), TypeError, None),
-    (lambda: tabrix.cell_id(0, 0, 0), TypeError, None),
-    (lambda: tabrix.cell_id(0, row=0), TypeError, None),
-    (lambda: tabrix.cell_id(0, colx=0), TypeError, None),
+    (lambda: tabrix.cell_id(0, 1.5), TypeError,
+     "argument 'col': 'float' object cannot be interpreted as an integer"),
+    (lambda: tabrix.parse_range(5), TypeError,
+     "argument 'input': 'int' object is not an instance of 'str'"),
+    (lambda: tabrix.cell_id(0), TypeError, "cell_id() missing required argument 'col' (pos 2)"),
+    (lambda: tabrix.cell_id(0, 0, 0), TypeError, "cell_id() takes at most 2 arguments (3 given)"),
+    (lambda: tabrix.cell_id(0, row=0), TypeError,
+     "cell_id() got multiple values for argument 'row'"),
+    (lambda: tabrix.cell_id(0, colx=0), TypeError,
+     "cell_id() got an unexpected keyword argument 'colx'"),
 ])
 def test_errors(call, exc, text):
-    with pytest.raises(exc) as info:
+    with pytest.raises(exc, match=f"^{re.escape(text)}$"):
         call()
-    if text is not None:
-        assert str(info.value) == text
-    if exc is OverflowError:
-        assert "argument '" in str(info.value)
 
 
 def test_int_subclasses_and_index_objects():
@@ -96,5 +101,5 @@ def test_int_subclasses_and_index_objects():
         def __index__(self):
             raise KeyError("boom")
 
-    with pytest.raises(KeyError):
+    with pytest.raises(KeyError, match="boom"):
         tabrix.cell_id(Bad(), 0)

@@ -1,5 +1,6 @@
 """Python objects as custom functions and custom value types."""
 import gc
+import re
 import weakref
 
 import pytest
@@ -176,9 +177,8 @@ def test_handler_registration_errors(tag, message):
     h = Handler()
     if tag is not None:
         h.type_tag = tag
-    with pytest.raises(ValueError) as info:
+    with pytest.raises(ValueError, match=f"^{re.escape(message)}$"):
         Sheet().register_type(h)
-    assert str(info.value) == message
 
 
 def test_reentrant_callback_meets_borrow_flag():

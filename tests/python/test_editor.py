@@ -1,6 +1,8 @@
 """Editor assistance: the function catalog, completion, signature help and token
 classification, at module level and on a Sheet."""
 
+import re
+
 import pytest
 from hypothesis import example, given, settings
 from hypothesis import strategies as st
@@ -290,6 +292,7 @@ def test_custom_functions_in_sheet_help_but_not_in_completion():
             [(1, 2, "number"), (2, 3, "whitespace"), (3, 4, "operator"), (4, 5, "whitespace"), (5, 7, "unknown")],
         ),
         ('="abc', [(1, 5, "unknown")]),
+        ("=#REF!+#N", [(1, 6, "error"), (6, 7, "operator"), (7, 8, "operator"), (8, 9, "name")]),
         ("=$A1B+1", [(1, 7, "unknown")]),
         ("=   ", [(1, 4, "whitespace")]),
         ("=\t\n\r\f", [(1, 5, "whitespace")]),
@@ -342,22 +345,32 @@ def test_editor_functions_answer_any_text_and_cursor(text, cursor):
 
 
 @pytest.mark.parametrize(
-    "call, error",
+    "call, error, message",
     [
-        (lambda: tabrix.signature_help("=SUM(", -1), OverflowError),
-        (lambda: tabrix.Sheet().signature_help("=SUM(", -1), OverflowError),
-        (lambda: tabrix.Sheet().complete("=S", -1), OverflowError),
-        (lambda: tabrix.Sheet().complete("=S", 2**64), OverflowError),
-        (lambda: tabrix.signature_help("=SUM(", "5"), TypeError),
-        (lambda: tabrix.signature_help(b"=SUM(", 5), TypeError),
-        (lambda: tabrix.signature_help("=SUM("), TypeError),
-        (lambda: tabrix.formula_tokens(None), TypeError),
-        (lambda: tabrix.list_functions(1), TypeError),
-        (lambda: tabrix.Sheet().complete("=S", cursor=1, extra=2), TypeError),
+        (lambda: tabrix.signature_help("=SUM(", -1), OverflowError,
+         "argument 'cursor': size value out of range"),
+        (lambda: tabrix.Sheet().signature_help("=SUM(", -1), OverflowError,
+         "argument 'cursor': size value out of range"),
+        (lambda: tabrix.Sheet().complete("=S", -1), OverflowError,
+         "argument 'cursor': size value out of range"),
+        (lambda: tabrix.Sheet().complete("=S", 2**64), OverflowError,
+         "argument 'cursor': size value out of range"),
+        (lambda: tabrix.signature_help("=SUM(", "5"), TypeError,
+         "argument 'cursor': 'str' object cannot be interpreted as an integer"),
+        (lambda: tabrix.signature_help(b"=SUM(", 5), TypeError,
+         "argument 'formula': 'bytes' object is not an instance of 'str'"),
+        (lambda: tabrix.signature_help("=SUM("), TypeError,
+         "signature_help() missing required argument 'cursor' (pos 2)"),
+        (lambda: tabrix.formula_tokens(None), TypeError,
+         "argument 'formula': 'NoneType' object is not an instance of 'str'"),
+        (lambda: tabrix.list_functions(1), TypeError,
+         "list_functions() takes at most 0 arguments (1 given)"),
+        (lambda: tabrix.Sheet().complete("=S", cursor=1, extra=2), TypeError,
+         "complete() got an unexpected keyword argument 'extra'"),
     ],
 )
-def test_argument_errors(call, error):
-    with pytest.raises(error):
+def test_argument_errors(call, error, message):
+    with pytest.raises(error, match=f"^{re.escape(message)}$"):
         call()
 
 
@@ -390,7 +403,7 @@ def test_reference_counts_balance_on_success_and_error_paths():
         sheet.signature_help(bad_formula, cursor)
         tabrix.formula_tokens(bad_formula)
         for call in (lambda: sheet.complete(formula, -cursor), lambda: tabrix.signature_help(bad_formula, None)):
-            with pytest.raises((OverflowError, TypeError)):
+            with pytest.raises((OverflowError, TypeError), match="^argument 'cursor': "):
                 call()
     assert [sys.getrefcount(o) for o in (formula, bad_formula, cursor, sheet)] == before
 

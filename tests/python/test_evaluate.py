@@ -1,6 +1,7 @@
 """One-shot evaluation: literals, precedence, coercions, comparisons, broadcasting, limits and
 failure texts through tabrix.evaluate (every cell empty, A:A reaching row 1000, 1:1 column Z)."""
 import inspect
+import re
 import sys
 
 import pytest
@@ -183,15 +184,16 @@ def test_results(formula, expected):
     ("=1e3", "Unexpected token: E3"),
     ("=SUM(1", "Expected RParen but got Eof"),
     ("='abc", "Unterminated string"),
-    ("=#VALUE!", "Unexpected character: ! at position 6"),
+    ("=#VALUE!", "#VALUE!"),  # an error literal fails with its error
+    ("=SUM(#REF!:B5)", "#REF!"),  # so does a range that lost an end
+    ("=#VALUE!x", "Unexpected token: X"),
     ("=1 2", "Unexpected token: 2"),
     ("={1,2;3}", "Array literal rows have inconsistent widths (row 1 has 1, row 0 has 2)"),
     ("=A99999999999", "Invalid cell reference: A99999999999"),
 ])
 def test_failures(formula, message):
-    with pytest.raises(ValueError) as info:
+    with pytest.raises(ValueError, match=f"^{re.escape(message)}$"):
         tabrix.evaluate(formula)
-    assert str(info.value) == message
 
 
 def test_oversized_array_literal():
@@ -211,9 +213,8 @@ TOO_DEEP = "Formula nests too deeply (more than 1000 levels)"
     "=" + "(" * 1000 + "1" + ")" * 1000,
 ])
 def test_deep_nesting_is_refused(formula):
-    with pytest.raises(ValueError) as info:
+    with pytest.raises(ValueError, match=f"^{re.escape(TOO_DEEP)}$"):
         tabrix.evaluate(formula)
-    assert str(info.value) == TOO_DEEP
 
 
 @pytest.mark.parametrize("formula, expected", [
@@ -236,7 +237,7 @@ def test_argument_type(arg):
 
 def test_unencodable_text_is_a_value_error():
 #Lone surrogates cannot be encoded as UTF - 8; the failure is a ValueError subclass.
-    with pytest.raises(ValueError):
+    with pytest.raises(UnicodeEncodeError, match="surrogates not allowed"):
         tabrix.evaluate('="\ud800"')
 
 
@@ -244,6 +245,6 @@ def test_no_reference_leaks_on_failure():
     formula = "=1/0"
     before = sys.getrefcount(formula)
     for _ in range(100):
-        with pytest.raises(ValueError):
+        with pytest.raises(ValueError, match="^#DIV/0!$"):
             tabrix.evaluate(formula)
     assert sys.getrefcount(formula) == before

@@ -189,7 +189,8 @@ def tracked(pool):
 
 
 @pytest.mark.parametrize("seed", range(6))
-def test_hostile_calls_raise_ordinary_exceptions(seed):
+def test_hostile_calls_raise_ordinary_exceptions(seed, tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)  # save() with a random str writes a file there
     rng = random.Random(seed)
     pool = make_pool()
     watched = tracked(pool)

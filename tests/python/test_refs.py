@@ -1,6 +1,7 @@
 """Reference scanning and rewriting: extract_refs, the copy/paste shift, row/column insertion
 and deletion, and block moves."""
 
+import re
 import time
 
 import pytest
@@ -47,6 +48,7 @@ def refs(formula):
         ('="\U0001F600"&A1', [(5, 7, "A1", "cell", ["A1"])]),  # a character outside the BMP
         ("= a1 :\tb1", [(2, 9, "a1 :\tb1", "range", ["A1", "B1"])]),
         ("=f(x)+A1:B1#", [(3, 4, "X", "name", []), (6, 11, "A1:B1", "range", ["A1", "B1"])]),
+        ("=SUM(#REF!:B5)+#N/A", [(11, 13, "B5", "cell", ["B5"])]),  # error literals are no references
     ],
 )
 def test_extract_refs(formula, expected):
@@ -164,6 +166,7 @@ def test_insertion_past_last_column():
     "formula, cols, rows, expected",
     [
         ("=A2", None, [1], "=#REF!"),
+        ("=#REF!+A3", None, [1], "=#REF!+A2"),  # an earlier lost reference passes through
         ("=A3", None, [1], "=A2"),
         ("=A1", None, [1], "=A1"),
         ("=SUM(A1:A3)", None, [1], "=SUM(A1:A2)"),
@@ -265,28 +268,44 @@ def test_block_moves(fn, formula, block, expected):
 
 
 @pytest.mark.parametrize(
-    "call, error",
+    "call, error, message",
     [
-        (lambda: tabrix.adjust_refs_for_deletion("=A1", "A"), TypeError),
-        (lambda: tabrix.adjust_refs_for_insertion("=A1", None, "1"), TypeError),
-        (lambda: tabrix.rewrite_refs_for_deletion("=A1", [1, "2"]), TypeError),
-        (lambda: tabrix.adjust_refs_for_deletion("=A1", 5), TypeError),
-        (lambda: tabrix.adjust_refs_for_deletion("=A1", [-1]), OverflowError),
-        (lambda: tabrix.adjust_refs_for_insertion("=A1", [2**32]), OverflowError),
-        (lambda: tabrix.adjust_refs_for_row_block_move("=A1", -1, 0, 0), OverflowError),
-        (lambda: tabrix.adjust_refs_for_column_block_move("=A1", 0, 2**32, 0), OverflowError),
-        (lambda: tabrix.adjust_refs_for_row_block_move("=A1", 0, 0), TypeError),
-        (lambda: tabrix.shift_formula_refs("=A1", 2**31, 0, 1, 1), OverflowError),
-        (lambda: tabrix.shift_formula_refs("=A1", 0, -(2**31) - 1, 1, 1), OverflowError),
-        (lambda: tabrix.shift_formula_refs("=A1", 0, 0, -1, 1), OverflowError),
-        (lambda: tabrix.shift_formula_refs("=A1", "1", 0, 1, 1), TypeError),
-        (lambda: tabrix.extract_refs(None), TypeError),
-        (lambda: tabrix.extract_refs(b"=A1"), TypeError),
-        (lambda: tabrix.extract_refs(formula="=A1", extra=1), TypeError),
+        (lambda: tabrix.adjust_refs_for_deletion("=A1", "A"), TypeError,
+         "argument 'deleted_cols': a str is not accepted as a sequence"),
+        (lambda: tabrix.adjust_refs_for_insertion("=A1", None, "1"), TypeError,
+         "argument 'inserted_rows': a str is not accepted as a sequence"),
+        (lambda: tabrix.rewrite_refs_for_deletion("=A1", [1, "2"]), TypeError,
+         "argument 'deleted_cols': 'str' object cannot be interpreted as an integer"),
+        (lambda: tabrix.adjust_refs_for_deletion("=A1", 5), TypeError,
+         "argument 'deleted_cols': 'int' object is not a sequence"),
+        (lambda: tabrix.adjust_refs_for_deletion("=A1", [-1]), OverflowError,
+         "argument 'deleted_cols': value of 32-bit unsigned integer out of range"),
+        (lambda: tabrix.adjust_refs_for_insertion("=A1", [2**32]), OverflowError,
+         "argument 'inserted_cols': value of 32-bit unsigned integer out of range"),
+        (lambda: tabrix.adjust_refs_for_row_block_move("=A1", -1, 0, 0), OverflowError,
+         "argument 'src_start': value of 32-bit unsigned integer out of range"),
+        (lambda: tabrix.adjust_refs_for_column_block_move("=A1", 0, 2**32, 0), OverflowError,
+         "argument 'src_end': value of 32-bit unsigned integer out of range"),
+        (lambda: tabrix.adjust_refs_for_row_block_move("=A1", 0, 0), TypeError,
+         "adjust_refs_for_row_block_move() missing required argument 'final_start' (pos 4)"),
+        (lambda: tabrix.shift_formula_refs("=A1", 2**31, 0, 1, 1), OverflowError,
+         "argument 'd_row': value of 32-bit signed integer out of range"),
+        (lambda: tabrix.shift_formula_refs("=A1", 0, -(2**31) - 1, 1, 1), OverflowError,
+         "argument 'd_col': value of 32-bit signed integer out of range"),
+        (lambda: tabrix.shift_formula_refs("=A1", 0, 0, -1, 1), OverflowError,
+         "argument 'max_row': value of 32-bit unsigned integer out of range"),
+        (lambda: tabrix.shift_formula_refs("=A1", "1", 0, 1, 1), TypeError,
+         "argument 'd_row': 'str' object cannot be interpreted as an integer"),
+        (lambda: tabrix.extract_refs(None), TypeError,
+         "argument 'formula': 'NoneType' object is not an instance of 'str'"),
+        (lambda: tabrix.extract_refs(b"=A1"), TypeError,
+         "argument 'formula': 'bytes' object is not an instance of 'str'"),
+        (lambda: tabrix.extract_refs(formula="=A1", extra=1), TypeError,
+         "extract_refs() got an unexpected keyword argument 'extra'"),
     ],
 )
-def test_argument_errors(call, error):
-    with pytest.raises(error):
+def test_argument_errors(call, error, message):
+    with pytest.raises(error, match=f"^{re.escape(message)}$"):
         call()
 
 

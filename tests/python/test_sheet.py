@@ -1,5 +1,6 @@
 """The Sheet class: cells, typed values, recalculation order, cycles, spills, names and pins."""
 import inspect
+import re
 
 import pytest
 
@@ -79,9 +80,8 @@ def test_typed_then_raw_write_and_empty_kind():
 ])
 def test_bad_payload_stores_nothing(payload, message):
     s = Sheet()
-    with pytest.raises(ValueError) as info:
+    with pytest.raises(ValueError, match=f"^{re.escape(message)}$"):
         s.set_cells_typed([("A1", {"kind": "raw", "value": "1"}), ("A2", payload)])
-    assert str(info.value) == message
     assert s.get_all() == {}
 
 
@@ -101,9 +101,8 @@ def test_evaluation_follows_dependencies():
 ])
 def test_cycles(cells, message):
     s = Sheet()
-    with pytest.raises(ValueError) as info:
+    with pytest.raises(ValueError, match=f"^{re.escape(message)}$"):
         s.set_cells(cells)
-    assert str(info.value) == message
     # Nothing is evaluated in the pass that finds the cycle; the readers keep working.
     assert s.get_all() == {}
     assert s.get_name("X") is None
@@ -111,7 +110,7 @@ def test_cycles(cells, message):
 
 def test_cycle_keeps_input_and_can_be_broken():
     s = Sheet()
-    with pytest.raises(ValueError):
+    with pytest.raises(ValueError, match="^#CIRCULAR! Cycle detected involving: A1, B1$"):
         s.set_cells([("A1", "=B1"), ("B1", "=A1")])
     s.set_cells([("B1", "3")])
     assert s.get("A1") == "3"
@@ -144,6 +143,13 @@ def test_parse_error_does_not_stop_other_cells():
     s = sheet_with(("A1", "=1+"), ("A2", "=2*3"))
     assert s.get("A1").startswith("Unexpected")
     assert s.get("A2") == "6"
+
+
+def test_error_literals_show_their_error():
+    s = tabrix.Sheet()
+    s.set_cells([("A1", "=#REF!"), ("A2", "=A1"), ("A3", "=#REF!#"), ("A4", "=SUM(1, #N/A)")])
+    assert [s.get(c) for c in ("A1", "A2", "A3")] == ["#REF!", "#REF!", "#REF!"]
+    assert s.get("A4") == "#N/A"
 
 
 def test_long_dependency_chain():
@@ -261,9 +267,8 @@ def test_names_define_use_and_redefine():
 ])
 def test_bad_names(name, message):
     s = Sheet()
-    with pytest.raises(ValueError) as info:
+    with pytest.raises(ValueError, match=f"^{re.escape(message)}$"):
         s.set_name(name, "1")
-    assert str(info.value) == message
     assert s.names() == {}
 
 
@@ -272,7 +277,7 @@ def test_name_definitions():
     s.set_name("_x1", "1")  # valid, though formulas cannot spell it
     s.set_name("flag_", "TRUE")
     s.set_name("blank", "")
-    with pytest.raises(ValueError):
+    with pytest.raises(ValueError, match=r"^Unexpected token: Eof \(\)$"):
         s.set_name("broken", "=SUM(")
     assert s.get_name("broken") is None
     s.set_name("myrange", "=A1:A3")
@@ -378,9 +383,8 @@ def test_pin_inside_earlier_region_is_not_placed():
 ])
 def test_pin_shape_errors(rows, message):
     s = Sheet()
-    with pytest.raises(ValueError) as info:
+    with pytest.raises(ValueError, match=f"^{re.escape(message)}$"):
         s.pin_value("C1", rows)
-    assert str(info.value) == message
     assert s.pinned_cells() == []
 
 
@@ -399,19 +403,23 @@ def test_signatures_and_argument_errors():
     s = Sheet()
     with pytest.raises(TypeError, match="argument 'changes'"):
         s.set_cells("A1")
-    with pytest.raises(TypeError):
+    with pytest.raises(TypeError, match="^argument 'changes': 'int' object is not an instance"):
         s.set_cells([("A1", 5)])
-    with pytest.raises(TypeError):
+    with pytest.raises(TypeError, match="^argument 'changes': expected a sequence of"):
         s.set_cells([("A1",)])
     with pytest.raises(TypeError, match="argument 'rows'"):
         s.pin_value("A1", ["ab"])
     with pytest.raises(TypeError, match="argument 'cell_id'"):
         s.get(1)
-    with pytest.raises(TypeError):
+    with pytest.raises(TypeError, match=r"^Sheet\(\) takes no arguments$"):
         Sheet(1)
-    for call in (lambda: s.names(1), lambda: s.pinned_cells(x=1), lambda: s.get_all(None),
-                 lambda: s.get(cell_id="A1", extra=1)):
-        with pytest.raises(TypeError):
+    for call, message in [
+        (lambda: s.names(1), "names() takes at most 0 arguments (1 given)"),
+        (lambda: s.pinned_cells(x=1), "pinned_cells() got an unexpected keyword argument 'x'"),
+        (lambda: s.get_all(None), "get_all() takes at most 0 arguments (1 given)"),
+        (lambda: s.get(cell_id="A1", extra=1), "get() got an unexpected keyword argument 'extra'"),
+    ]:
+        with pytest.raises(TypeError, match=f"^{re.escape(message)}$"):
             call()
     assert tabrix.__all__[0] == "Sheet"
 
@@ -466,24 +474,24 @@ def payload_losing_kind():
     return d
 
 
-@pytest.mark.parametrize("call", [
-    lambda s, v: v.extend([ClearsOnConvert(v), ["a"], ["b"], ["c"]]) or s.pin_value("A1", v),
-    lambda s, v: v.extend([("A1", {"kind": "number", "value": ClearsOnConvert(v)}),
-                           ("A2", {"kind": "number", "value": ClearsOnConvert(v)}),
-                           ("A3", {"kind": "string", "value": "s" * 64})])
-    or s.set_cells_typed(v),
-    lambda s, v: v.extend([ClearsOnConvert(v), 1, 2])
-    or tabrix.adjust_refs_for_insertion("=A1", None, v),
+@pytest.mark.parametrize("call, result, cells", [
+    (lambda s, v: v.extend([ClearsOnConvert(v), ["a"], ["b"], ["c"]]) or s.pin_value("A1", v),
+     None, {"A1": "x", "A2": "a", "A3": "b", "A4": "c"}),
+    (lambda s, v: v.extend([("A1", {"kind": "number", "value": ClearsOnConvert(v)}),
+                            ("A2", {"kind": "number", "value": ClearsOnConvert(v)}),
+                            ("A3", {"kind": "string", "value": "s" * 64})])
+     or s.set_cells_typed(v),
+     None, {"A1": "1", "A2": "1", "A3": "s" * 64}),
+    (lambda s, v: v.extend([ClearsOnConvert(v), 1, 2])
+     or tabrix.adjust_refs_for_insertion("=A5", None, v),
+     tabrix.adjust_refs_for_insertion("=A5", None, [1, 1, 2]), {}),
 ])
-def test_arguments_changed_during_conversion(call):
-    # The list handed in is emptied half-way through its conversion: the call still sees the
-    # items it was given (or fails cleanly), never freed ones.
-    victim = []
+def test_arguments_changed_during_conversion(call, result, cells):
+    # The list handed in is emptied half-way through its conversion: the call still works on
+    # the items it was given, never on freed ones.
     s = Sheet()
-    try:
-        call(s, victim)
-    except (TypeError, ValueError):
-        pass
+    assert call(s, []) == result
+    assert s.get_all() == cells
 
 
 def test_payload_key_removed_during_lookup():

@@ -14,6 +14,9 @@ sheet was told, and after every step checks properties that hold for every sheet
   hold inputs or pins;
 - replaying the model's inputs, names and pins on a fresh sheet gives the same values.
 
+A second driver writes only formulas an independent model (sheet_model.py) can evaluate and
+compares every cell with the model after every write.
+
 The seeds are fixed, so a failure reproduces; the message names the seed and the step and
 lists the calls made.
 """
@@ -24,6 +27,7 @@ import random
 import pytest
 
 import tabrix
+from sheet_model import Formulas, Model, literal, render, text_of
 from tabrix import Sheet
 
 COLS = "ABCDE"
@@ -219,11 +223,11 @@ class Driver:
     def op_set_name(self):
         r = self.rng
         if r.random() < 0.15:
-            with pytest.raises(ValueError):
+            with pytest.raises(ValueError, match="^(Name must not be empty|Invalid name )"):
                 self.sheet.set_name(r.choice(BAD_NAMES), "1")
             return
         if r.random() < 0.05:
-            with pytest.raises(ValueError):
+            with pytest.raises(ValueError, match=r"^Unexpected token: Eof \(\)$"):
                 self.sheet.set_name(r.choice(NAMES), "=SUM(")
             return
         name = r.choice(NAMES)
@@ -254,10 +258,7 @@ class Driver:
         cell = self.rng.choice(list(self.pins) or GRID) if self.rng.random() < 0.8 else "A1"
         self.log.append(("unpin_value", (cell,)))
         self.sheet.unpin_value(cell)
-        if self.pins.pop(cell, None) is not None and cell not in self.inputs:
-            # An anchor without input whose pin was blocked keeps the pin's "#SPILL!" after
-            # the unpin (test_fuzz_findings.py); clear it as a host would.
-            self.recalculating("set_cells", [(cell, "")])
+        self.pins.pop(cell, None)
         self.cycle = UNKNOWN
 
     OPS = [(op_set_cells, 40), (op_set_cells_typed, 15), (op_set_name, 12), (op_remove_name, 6),
@@ -367,3 +368,70 @@ def test_random_operations_keep_the_sheet_consistent(seed):
             calls = "\n".join(f"  {name}{args!r}" for name, args in driver.log)
             raise AssertionError(f"seed {seed}, step {step}: {e}\ncalls:\n{calls}") from e
 
+
+
+class OracleDriver:
+    """Writes cells of a 4 x 4 grid with literals and model formulas; after every write each
+    cell must show what the model computes, and a cycle must be reported exactly when the
+    model finds one (the values then stay from earlier passes and are not compared)."""
+
+    GRID = [f"{c}{r}" for r in range(1, 5) for c in "ABCD"]
+    LITERALS = ["1", "2", "-3.5", "0", "1e3", "x", "TRUE", "false", "inf", "nan", " 1", ""]
+
+    def __init__(self, seed):
+        self.rng = random.Random(seed)
+        self.formulas = Formulas(self.rng, self.GRID)
+        self.sheet = Sheet()
+        self.inputs = {}  # cell -> literal value or formula tree
+        self.cycle = []  # the cells the last write's cycle names
+        self.log = []
+
+    def change(self):
+        cell = self.rng.choice(self.GRID)
+        if self.rng.random() < 0.5:
+            # Mostly references to earlier cells, so that most writes leave no cycle.
+            earlier = self.GRID[:self.GRID.index(cell)]
+            self.formulas.grid = earlier if earlier and self.rng.random() < 0.9 else self.GRID
+            tree = self.formulas.scalar()
+            return cell, "=" + render(tree), tree
+        text = self.rng.choice(self.LITERALS)
+        return cell, text, literal(text)
+
+    def step(self):
+        changes = [self.change() for _ in range(self.rng.randint(1, 3))]
+        if self.cycle:  # break the last cycle at one of the cells it names
+            changes.insert(0, (self.rng.choice(self.cycle), "1", 1.0))
+        self.log.append([(cell, text) for cell, text, _ in changes])
+        try:
+            self.sheet.set_cells([(cell, text) for cell, text, _ in changes])
+            self.cycle = []
+        except ValueError as e:
+            assert str(e).startswith(CYCLE_PREFIX), str(e)
+            self.cycle = str(e)[len(CYCLE_PREFIX):].split(", ")
+        cycle = bool(self.cycle)
+        for cell, text, value in changes:
+            if text == "":
+                self.inputs.pop(cell, None)
+            else:
+                self.inputs[cell] = value
+        model = Model(self.inputs)
+        assert cycle == model.has_cycle(), "cycle reported" if cycle else "cycle missed"
+        if cycle:
+            return False
+        for cell in self.GRID:
+            want = model.value(cell)
+            assert self.sheet.get(cell) == (None if want is None else text_of(want)), cell
+        return True
+
+
+@pytest.mark.parametrize("seed", range(int(os.environ.get("TABRIX_STATEFUL_SEEDS", 30))))
+def test_random_formulas_agree_with_the_model(seed):
+    driver = OracleDriver(seed)
+    compared = 0
+    for step in range(200):
+        try:
+            compared += driver.step()
+        except AssertionError as e:
+            writes = "\n".join(f"  {w!r}" for w in driver.log)
+            raise AssertionError(f"seed {seed}, step {step}: {e}\nwrites:\n{writes}") from e
+    assert compared >= 100, f"only {compared} of 200 steps were free of cycles"

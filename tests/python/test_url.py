@@ -1,16 +1,21 @@
-"""The URL pack end to end: Sheet.register_url() and the twelve URL_* functions in formulas.
+"""The URL pack end to end: Sheet.register_url() and the URL_* functions in formulas.
 
-Skipped until the module's Sheet class carries register_url (the pack is optional)."""
+The pack is built in unless the build is configured with TABRIX_WITH_URL=OFF; a test run of
+such a build says so with the same variable in its environment, and only then are these tests
+skipped. Otherwise a build without the pack fails here."""
+import os
 
 import pytest
 
 import tabrix
+from tabrix import Sheet
 
-Sheet = getattr(tabrix, "Sheet", None)
-pytestmark = pytest.mark.skipif(
-    Sheet is None or not hasattr(Sheet, "register_url"),
-    reason="this build has no Sheet.register_url",
-)
+if os.environ.get("TABRIX_WITH_URL", "ON").upper() == "OFF":
+    pytest.skip("built with TABRIX_WITH_URL=OFF", allow_module_level=True)
+
+
+def test_the_pack_is_built():
+    assert hasattr(Sheet, "register_url")
 
 
 @pytest.fixture

@@ -1,0 +1,49 @@
+#include "core/pack_args.h"
+
+namespace tabrix {
+namespace {
+
+std::string arg_message(size_t index, std::string_view what) {
+  std::string out = "arg #" + std::to_string(index);
+  out += what;
+  return out;
+}
+
+}  // namespace
+
+Failure<std::string> function_error(std::string_view name, std::string_view message) {
+  std::string detail(name);
+  detail += ": ";
+  detail += message;
+  return fail(FormulaError::value(std::move(detail)).display());
+}
+
+const CellValue* arg_at(const FunctionArgs& args, size_t index) {
+  return index == 0 || index > args.size() ? nullptr : &args[index - 1];
+}
+
+Result<std::monostate, std::string> check_arity(std::string_view name, size_t count,
+                                                size_t expected) {
+  if (count == expected) return std::monostate{};
+  return function_error(
+      name, "expected " + std::to_string(expected) + (expected == 1 ? " arg" : " args"));
+}
+
+Result<std::string_view, std::string> arg_text(const FunctionArgs& args, size_t index,
+                                               std::string_view name) {
+  const CellValue* arg = arg_at(args, index);
+  if (arg == nullptr || !arg->is_string())
+    return function_error(name, arg_message(index, " must be text"));
+  return std::string_view(arg->as_string());
+}
+
+Result<double, std::string> arg_number(const FunctionArgs& args, size_t index,
+                                       std::string_view name) {
+  const CellValue* arg = arg_at(args, index);
+  if (arg == nullptr) return function_error(name, "missing " + arg_message(index, ""));
+  auto number = arg->as_number();
+  if (!number) return function_error(name, arg_message(index, " must be a number"));
+  return *number;
+}
+
+}  // namespace tabrix

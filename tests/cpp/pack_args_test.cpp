@@ -1,0 +1,83 @@
+// The argument readers every pack shares: the texts of their failures and how those read back
+// into Value errors.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/pack_args.h"
+
+namespace tabrix {
+namespace {
+
+// The failure text, or "ok".
+template <class T>
+std::string outcome(const Result<T, std::string>& r) {
+  return r ? "ok" : r.error();
+}
+
+TEST(PackArgs, FunctionErrorReadsBackAsValueError) {
+  auto failure = function_error("F", "arg #1 must be text");
+  EXPECT_EQ(failure.error, "#VALUE! F: arg #1 must be text");
+  EXPECT_EQ(FormulaError::from_text(failure.error), FormulaError::value("F: arg #1 must be text"));
+}
+
+TEST(PackArgs, ArgAtCountsFromOne) {
+  FunctionArgs args = {CellValue::number(7), CellValue::string("x")};
+  EXPECT_EQ(arg_at(args, 0), nullptr);
+  EXPECT_EQ(arg_at(args, 1), &args[0]);
+  EXPECT_EQ(arg_at(args, 2), &args[1]);
+  EXPECT_EQ(arg_at(args, 3), nullptr);
+}
+
+TEST(PackArgs, CheckArity) {
+  struct Case {
+    size_t count, expected;
+    std::string want;
+  } cases[] = {
+      {1, 1, "ok"},
+      {0, 1, "#VALUE! F: expected 1 arg"},
+      {2, 1, "#VALUE! F: expected 1 arg"},
+      {1, 2, "#VALUE! F: expected 2 args"},
+      {1, 0, "#VALUE! F: expected 0 args"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(outcome(check_arity("F", c.count, c.expected)), c.want)
+        << c.count << " of " << c.expected;
+}
+
+// Argument 1 of each case read as text and as a number; "missing" is an empty list.
+TEST(PackArgs, TextAndNumberReaders) {
+  struct Case {
+    const char* label;
+    FunctionArgs args;
+    std::string text, number;
+  } cases[] = {
+      {"text", {CellValue::string("abc")}, "abc", "#VALUE! F: arg #1 must be a number"},
+      {"numeric text", {CellValue::string("2.5")}, "2.5", "2.5"},
+      {"number", {CellValue::number(42)}, "#VALUE! F: arg #1 must be text", "42"},
+      {"boolean", {CellValue::boolean(true)}, "#VALUE! F: arg #1 must be text", "1"},
+      {"empty",
+       {CellValue::empty()},
+       "#VALUE! F: arg #1 must be text",
+       "#VALUE! F: arg #1 must be a number"},
+      {"error",
+       {CellValue::error(FormulaError::div_zero())},
+       "#VALUE! F: arg #1 must be text",
+       "#VALUE! F: arg #1 must be a number"},
+      {"custom",
+       {CellValue::custom("t", "1")},
+       "#VALUE! F: arg #1 must be text",
+       "#VALUE! F: arg #1 must be a number"},
+      {"missing", {}, "#VALUE! F: arg #1 must be text", "#VALUE! F: missing arg #1"},
+  };
+  for (const auto& c : cases) {
+    auto text = arg_text(c.args, 1, "F");
+    EXPECT_EQ(text ? std::string(*text) : text.error(), c.text) << c.label;
+    auto number = arg_number(c.args, 1, "F");
+    EXPECT_EQ(number ? CellValue::number(*number).display() : number.error(), c.number) << c.label;
+  }
+}
+
+}  // namespace
+}  // namespace tabrix

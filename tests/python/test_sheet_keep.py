@@ -1,0 +1,281 @@
+"""Keeping a sheet: reading inputs back, the saved form, pickle and copy, and the structural
+edits in place.
+
+Random sheets come from the stateful driver. Round trips must give the same inputs, names,
+pins and values; the edits must agree with a model that applies the module's rewriters by
+hand to the saved form and loads the result into a fresh sheet.
+"""
+import copy
+import json
+import os
+import pickle
+
+import pytest
+
+import tabrix
+from tabrix import Sheet
+from test_stateful import Driver, twice
+
+
+def random_sheet(seed, steps=60):
+    driver = Driver(seed)
+    for _ in range(steps):
+        driver.step()
+    return driver
+
+
+def fresh_like(driver):
+    """A new sheet with the driver's custom function (packs come from the saved form)."""
+    s = Sheet()
+    s.register_function("TWICE", twice)
+    return s
+
+
+def text(form):
+    """The saved form as JSON text, so that NaN payloads compare equal."""
+    return json.dumps(form)
+
+
+def values(s):
+    return json.dumps(sorted(s.get_all_typed().items()))
+
+
+# ---- Reading inputs back ----
+
+
+def test_get_input_and_inputs_follow_what_was_stored():
+    s = Sheet()
+    s.set_cells([("B1", "=A1+1"), ("A1", " 5"), ("a1", "x")])
+    s.set_cells_typed([("C1", {"kind": "number", "value": 2}), ("A1", {"kind": "string", "value": "=1"}),
+                       ("D1", {"kind": "custom", "type_tag": "t", "data": "d"}),
+                       ("E1", {"kind": "boolean", "value": False}), ("a1", {"kind": "empty"})])
+    assert s.get_input("B1") == "=A1+1"
+    assert s.get_input("A1") == {"kind": "string", "value": "=1"}  # typed now, same place
+    assert s.get_input("Z1") is None and s.get_input("a1") is None
+    assert list(s.inputs().items()) == [
+        ("B1", "=A1+1"),
+        ("A1", {"kind": "string", "value": "=1"}),
+        ("C1", {"kind": "number", "value": 2.0}),
+        ("D1", {"kind": "custom", "type_tag": "t", "data": "d"}),
+        ("E1", {"kind": "boolean", "value": False}),
+    ]
+    s.set_cells([("A1", "7")])  # a raw write ends the typed status
+    assert s.get_input("A1") == "7"
+
+
+# ---- Round trips over random sheets ----
+
+
+def round_trips():
+    def by_dict(s, d):
+        t = fresh_like(d)
+        t.load_dict(s.to_dict())
+        return t
+
+    def by_file(s, d, tmp_path):
+        path = tmp_path / "sheet.json"
+        s.save(path)
+        t = fresh_like(d)
+        t.load(str(path))
+        return t
+
+    return {
+        "load_dict": lambda s, d, p: by_dict(s, d),
+        "save_load": by_file,
+        "pickle": lambda s, d, p: pickle.loads(pickle.dumps(s)),
+        "copy": lambda s, d, p: copy.copy(s),
+        "deepcopy": lambda s, d, p: copy.deepcopy(s),
+    }
+
+
+@pytest.mark.parametrize("how", list(round_trips()))
+@pytest.mark.parametrize("seed", range(12))
+def test_round_trips_keep_inputs_names_pins_and_values(seed, how, tmp_path):
+    driver = random_sheet(seed)
+    s = driver.sheet
+    again = round_trips()[how](s, driver, tmp_path)
+    assert text(again.to_dict()) == text(s.to_dict())
+    assert again.pinned_cells() == s.pinned_cells()
+    assert [f["name"] for f in again.list_functions()] == [f["name"] for f in s.list_functions()]
+    if driver.cycle is None:  # after a cycle the values carry history a new sheet lacks
+        assert values(again) == values(s)
+    again.pin_value("Z99", [["other"]])  # the two sheets are independent
+    assert not s.is_pinned("Z99")
+
+
+def test_saved_form_shape():
+    s = Sheet()
+    s.register_url()
+    s.set_cells([("B1", "=rate*2"), ("A1", "x")])
+    s.set_cells_typed([("C1", {"kind": "number", "value": float("inf")})])
+    s.set_name("rate", "0.5")
+    s.pin_value("D4", [["a", "b"]])
+    assert s.to_dict() == {
+        "version": 1,
+        "inputs": [["B1", "=rate*2"], ["A1", "x"], ["C1", {"kind": "number", "value": float("inf")}]],
+        "names": [["RATE", "0.5"]],
+        "pins": [["D4", [["a", "b"]]]],
+        "packs": ["url"],
+    }
+    t = Sheet()
+    t.load_dict(json.loads(json.dumps(s.to_dict())))
+    assert t.get("B1") == "1" and t.get("E4") == "b" and t.get_typed("C1") == float("inf")
+    assert t.list_functions() == s.list_functions()  # the URL pack was installed
+
+
+def test_load_replaces_everything_and_recalculates_once():
+    s = Sheet()
+    s.set_cells([("A1", "=SEQUENCE(3)"), ("Z9", "old")])
+    s.set_name("OLD", "1")
+    s.pin_value("C1", [["p"]])
+    calls = []
+    s.register_function("COUNTED", lambda args: calls.append(1) or 1)
+    s.load_dict({"version": 1, "inputs": [["B1", "=COUNTED()"]], "names": [], "pins": [], "packs": []})
+    assert s.get_all() == {"B1": "1"} and s.names() == {} and s.pinned_cells() == []
+    assert calls == [1]
+
+
+# ---- Malformed saved forms ----
+
+GOOD = {"version": 1, "inputs": [["A1", "1"]], "names": [["N", "2"]], "pins": [["B1", [["x"]]]], "packs": []}
+
+
+def with_(**changes):
+    return {**GOOD, **changes}
+
+
+@pytest.mark.parametrize("form, message", [
+    ([], "saved form: expected a dict, got list"),
+    ({}, "saved form: missing key `version`"),
+    (with_(version=2), "version: unknown version 2"),
+    (with_(version="1"), "version: unknown version '1'"),
+    (with_(version=True), "version: unknown version True"),
+    ({k: v for k, v in GOOD.items() if k != "pins"}, "saved form: missing key `pins`"),
+    (with_(extra=1), "saved form: unknown key 'extra'"),
+    (with_(inputs={"A1": "1"}), "inputs: expected a list, got dict"),
+    (with_(inputs=[["A1"]]), "inputs[0]: expected a pair, got list"),
+    (with_(inputs=[["A1", "1"], [5, "1"]]), "inputs[1]: expected a str first, got int"),
+    (with_(inputs=[["A1", {"kind": "number", "value": "x"}]]),
+     "inputs[0] (A1): ValueError: number: `value` must be numeric"),
+    (with_(inputs=[["A1", 5]]), "inputs[0] (A1): ValueError: payload must be a dict"),
+    (with_(names=[["1abc", "1"]]), 'names[0] (1abc): Invalid name "1abc": must start with a letter or underscore'),
+    (with_(names=[["SUM", "1"]]), 'names[0] (SUM): Invalid name "SUM": shadows a built-in function'),
+    (with_(names=[["N", "=SUM("]]), "names[0] (N): Unexpected token: Eof ()"),
+    (with_(names=[["N", 2]]), "names[0] (N): definition must be str, got int"),
+    (with_(pins=[["B1", []]]), "pins[0] (B1): InvalidShape: array must have at least one row"),
+    (with_(pins=[["B1", [[]]]]), "pins[0] (B1): InvalidShape: array must have at least one column"),
+    (with_(pins=[["B1", [["a"], ["b", "c"]]]]), "pins[0] (B1): InvalidShape: rows must all have the same length"),
+    (with_(pins=[["B1", [[1]]]]), "pins[0] (B1): each row must be a list of str"),
+    (with_(pins=[["B1", "ab"]]), "pins[0] (B1): rows must be a list, got str"),
+    (with_(packs=["nope"]), "packs[0]: unknown pack `nope`"),
+    (with_(packs="url"), "packs: expected a list, got str"),
+])
+def test_malformed_forms_change_nothing(form, message):
+    s = Sheet()
+    s.set_cells([("A1", "=B1"), ("B1", "3")])
+    s.set_name("KEEP", "1")
+    before = text(s.to_dict()), s.get_all()
+    with pytest.raises(ValueError) as info:
+        s.load_dict(form)
+    assert str(info.value) == message
+    assert (text(s.to_dict()), s.get_all()) == before
+
+
+def test_a_pack_that_cannot_be_installed_changes_nothing():
+    s = Sheet()
+    s.register_function("URL_SCHEME", lambda args: 1)  # collides with the URL pack
+    before = text(s.to_dict())
+    with pytest.raises(ValueError, match="^packs: url: custom function name collides"):
+        s.load_dict(with_(packs=["url"]))
+    assert text(s.to_dict()) == before and len(s.list_functions()) == len(Sheet().list_functions()) + 1
+
+
+def test_load_of_a_missing_or_broken_file(tmp_path):
+    s = Sheet()
+    with pytest.raises(FileNotFoundError):
+        s.load(tmp_path / "none.json")
+    (tmp_path / "bad.json").write_text("{not json")
+    with pytest.raises(ValueError):
+        s.load(tmp_path / "bad.json")
+    with pytest.raises(TypeError):
+        s.save(5)
+
+
+def test_interrupted_save_leaves_the_old_file(tmp_path, monkeypatch):
+    path = tmp_path / "sheet.json"
+    s = Sheet()
+    s.set_cells([("A1", "1")])
+    s.save(path)
+    old = path.read_bytes()
+    s.set_cells([("A1", "2")])
+
+    def broken(*args, **kwargs):
+        raise RuntimeError("disk full")
+
+    monkeypatch.setattr(json, "dumps", broken)
+    with pytest.raises(RuntimeError, match="disk full"):
+        s.save(path)
+    assert path.read_bytes() == old
+    assert os.listdir(tmp_path) == ["sheet.json"]  # no temporary file left behind
+    monkeypatch.undo()
+    s.save(path)
+    assert json.loads(path.read_text())["inputs"] == [["A1", "2"]]
+
+
+# ---- Pickle and copy ----
+
+
+class Money:
+    type_tag = "money"
+
+    def parse_literal(self, text):
+        return {"type_tag": "money", "data": text[:-4]} if text.endswith(" EUR") else None
+
+    def display(self, value):
+        return value["data"] + " EUR"
+
+
+def test_pickle_carries_python_types_and_functions():
+    s = Sheet()
+    s.register_type(Money())
+    s.register_function("TWICE", twice)
+    s.set_cells([("A1", "5 EUR"), ("A2", "=TWICE(3)")])
+    t = pickle.loads(pickle.dumps(s))
+    assert t.get_typed("A1") == {"type_tag": "money", "data": "5"}
+    assert t.get_input("A1") == "5 EUR" and t.get("A2") == "6"
+    t.set_cells_typed([("B1", {"kind": "custom", "type_tag": "money", "data": "7"})])
+    assert t.get_input("B1") == {"kind": "custom", "type_tag": "money", "data": "7"}
+    assert t.inputs()["B1"] == t.get_input("B1")
+
+
+@pytest.mark.parametrize("register, name", [
+    (lambda s: s.register_function("LOCAL", lambda args: 1), "function LOCAL"),
+    (lambda s: s.register_type(type("T", (), {"type_tag": "tt"})()), "type tt"),
+])
+def test_unpicklable_extensions_are_named(register, name):
+    s = Sheet()
+    register(s)
+    with pytest.raises(TypeError, match=f"^cannot pickle custom {name}: "):
+        pickle.dumps(s)
+    copy.deepcopy(s)  # copies share the registry and need no pickling
+
+
+@pytest.mark.parametrize("state, message", [
+    ("x", "pickled state: expected a dict"),
+    ({"sheet": GOOD}, "pickled state: expected keys `sheet`, `types` and `functions`"),
+    ({"sheet": [], "types": [], "functions": []}, "saved form: expected a dict, got list"),
+    ({"sheet": GOOD, "types": [], "functions": [["F"]]}, "pickled state: functions must be [name, func] pairs"),
+])
+def test_bad_pickled_state(state, message):
+    s = Sheet()
+    with pytest.raises(ValueError) as info:
+        s.__setstate__(state)
+    assert str(info.value) == message
+
+
+def test_setstate_refuses_a_used_sheet():
+    s = Sheet()
+    s.set_cells([("A1", "1")])
+    with pytest.raises(ValueError, match="must be new"):
+        s.__setstate__({"sheet": GOOD, "types": [], "functions": []})
+    assert s.get("A1") == "1"
