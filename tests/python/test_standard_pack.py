@@ -28,6 +28,15 @@ def test_a_sheet_without_the_pack_is_unchanged():
     assert [f["name"] for f in plain.list_functions()][-1] == "UNIQUE"
 
 
+def test_the_saved_form_reinstalls_the_pack(sheet):
+    sheet.set_cells([("A1", '=XLOOKUP(2, {1;2}, {"a";"b"})')])
+    saved = sheet.to_dict()
+    assert saved["packs"] == ["standard"]
+    copy = Sheet()
+    copy.load_dict(saved)
+    assert copy.get("A1") == "b"
+
+
 def test_registering_does_not_recalculate(sheet):
     plain = Sheet()
     plain.set_cells([("A1", "=PI()")])
