@@ -227,12 +227,17 @@ def width(text: str) -> int:
     )
 
 
+# A text of several lines would break the table's rows: line breaks and tabs show escaped.
+ONE_LINE = str.maketrans({"\n": "\\n", "\r": "\\r", "\t": "\\t"})
+
+
 def format_table(grid: Grid) -> str:
     """An aligned table with column letters and row numbers; numbers are right-aligned."""
     if not grid:
         return ""
     header = [""] + [tabrix.index_to_col(c) for c in range(len(grid[0]))]
-    body = [[str(r + 1)] + [text for text, _ in row] for r, row in enumerate(grid)]
+    body = [[str(r + 1)] + [text.translate(ONE_LINE) for text, _ in row]
+            for r, row in enumerate(grid)]
     right = [[True] + [is_number(value) for _, value in row] for row in grid]
     widths = [max(width(line[c]) for line in [header] + body) for c in range(len(header))]
 

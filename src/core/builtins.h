@@ -1,6 +1,6 @@
 // Built-in functions and the dispatch of function calls.
 //
-// `BUILTINS` is the one table of the seventeen built-ins: it drives dispatch (`call_function`),
+// `BUILTINS` is the one table of the built-ins: it drives dispatch (`call_function`),
 // the function catalog (names, aliases, categories, parameters, descriptions, examples) and name
 // validation (`find_builtin`). Each entry has a kind that decides how the argument arrays reach
 // its implementation, and an evaluation mode that carries the implementation itself:

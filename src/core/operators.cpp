@@ -100,6 +100,8 @@ int plain_order(const CellValue& x, const CellValue& y) {
   return numeric_order(as_plain_number(x), as_plain_number(y));
 }
 
+}  // namespace
+
 bool order_satisfies(ComparisonOperator op, int order) {
   switch (op) {
     case ComparisonOperator::Eq:
@@ -117,8 +119,6 @@ bool order_satisfies(ComparisonOperator op, int order) {
   }
   return false;
 }
-
-}  // namespace
 
 bool exceeds_cell_limit(uint64_t rows, uint64_t cols) {
   // Either count alone past the limit would overflow the product for huge inputs.

@@ -27,6 +27,10 @@ bool exceeds_cell_limit(uint64_t rows, uint64_t cols);
 // every array limit of the engine to share one text. Cannot fail.
 FormulaError cell_limit_error(std::string_view what);
 
+// Whether a three-way `order` (negative, zero, positive) satisfies the comparison `op`.
+// Cannot fail.
+bool order_satisfies(ComparisonOperator op, int order);
+
 // The operator code of a formula operator character (+ - * / ^ % &); none for others.
 // Cannot fail.
 std::optional<BinaryOperator> binary_operator_of(char op);

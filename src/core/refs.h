@@ -177,7 +177,7 @@ std::string adjust_refs_for_row_block_move_data_following(std::string_view formu
 std::string adjust_refs_for_column_block_move_data_following(std::string_view formula,
                                                              uint32_t src_start, uint32_t src_end,
                                                              uint32_t final_start);
-// The workers behind the four entry points. Cannot fail.
+// The workers behind the block-move entry points above. Cannot fail.
 std::string row_block_move_impl(std::string_view formula, uint32_t src_start, uint32_t src_end,
                                 uint32_t final_start, bool data_following);
 std::string column_block_move_impl(std::string_view formula, uint32_t src_start, uint32_t src_end,

@@ -1,5 +1,5 @@
 // The rewriting frame shared by insertion, deletion and block moves: tokenize the formula,
-// recognise the four rewritable reference shapes with the pattern table, read their endpoints
+// recognise the rewritable reference shapes with the pattern table, read their endpoints
 // and "$" markers, and splice replacement texts back into the source.
 #include "core/refs_frame.h"
 

@@ -98,7 +98,7 @@ struct FrameLine {
   bool abs = false;
 };
 
-// One of the four references the rewriters handle. A cell followed by "#" is a plain cell
+// A reference the rewriters handle (`Kind`). A cell followed by "#" is a plain cell
 // here (the "#" stays outside its span); names and function calls are never reported.
 struct FrameRef {
   enum Kind : uint8_t { Cell, Range, WholeRow, WholeColumn };

@@ -95,10 +95,10 @@ class Shifter {
   size_t at_letter(size_t i) {
     if (auto cell = parse_cell(text_, i)) {
       size_t after = i + cell->length;
-      if (followed_by(after, '#')) return spill(i, *cell);
+      if (followed_by(after, '#')) return single(i, *cell, "#");
       if (followed_by(after, ':'))
         if (auto second = parse_cell(text_, after + 1)) return range(i, *cell, *second);
-      return single(i, *cell);
+      return single(i, *cell, "");
     }
     if (auto first = parse_col_letters(text_, i)) {
       size_t after = i + first->length;
@@ -119,20 +119,6 @@ class Shifter {
     return copy_word(i);
   }
 
-  size_t spill(size_t i, const CellMatch& m) {
-    size_t stop = i + m.length + 1;
-    auto moved = shift_cell(m);
-    if (!moved) {
-      out_ += kRefError;
-    } else if (same(*moved, m)) {
-      out_.append(text_.substr(i, stop - i));
-    } else {
-      write(*moved);
-      out_ += '#';
-    }
-    return stop;
-  }
-
   size_t range(size_t i, const CellMatch& a, const CellMatch& b) {
     size_t stop = i + a.length + 1 + b.length;
     auto ma = shift_cell(a), mb = shift_cell(b);
@@ -148,8 +134,10 @@ class Shifter {
     return stop;
   }
 
-  size_t single(size_t i, const CellMatch& m) {
-    size_t stop = i + m.length;
+  // A cell reference followed by `suffix` ("#" for a spill reference, which moves with its
+  // anchor; "" for a plain cell). An invalid move replaces both with "#REF!".
+  size_t single(size_t i, const CellMatch& m, std::string_view suffix) {
+    size_t stop = i + m.length + suffix.size();
     auto moved = shift_cell(m);
     if (!moved) {
       out_ += kRefError;
@@ -157,6 +145,7 @@ class Shifter {
       out_.append(text_.substr(i, stop - i));
     } else {
       write(*moved);
+      out_ += suffix;
     }
     return stop;
   }

@@ -1,6 +1,6 @@
 // The extension registry: custom value types and custom formula functions.
 //
-// The engine itself knows only the plain values and the seventeen built-ins. Everything else
+// The engine itself knows only the plain values and the built-ins (`BUILTINS`). Everything else
 // enters through two interfaces: a `CustomTypeHandler` defines a value type (its values are
 // `CellValue::Custom` carrying the handler's tag) and a `CustomFunction` defines a formula
 // function. A `Registry` keeps both in registration order and answers the engine's questions

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -142,6 +144,131 @@ Deletion lines(Axis axis, std::vector<uint32_t> indices) {
   return d;
 }
 
+// ---- Pasting a block ----
+
+// A block of `rows` x `cols` cells from `from` (its top-left cell) pasted at `to`.
+struct Paste {
+  CellCoord from;
+  CellCoord to;
+  uint32_t rows;
+  uint32_t cols;
+
+  int64_t d_row() const { return int64_t(to.row) - from.row; }
+  int64_t d_col() const { return int64_t(to.col) - from.col; }
+  static bool inside(CellCoord c, CellCoord corner, uint32_t rows, uint32_t cols) {
+    return c.row >= corner.row && c.row - corner.row < rows && c.col >= corner.col &&
+           c.col - corner.col < cols;
+  }
+  bool in_source(CellCoord c) const { return inside(c, from, rows, cols); }
+  bool in_target(CellCoord c) const { return inside(c, to, rows, cols); }
+  CellCoord moved(CellCoord c) const {
+    return CellCoord{uint32_t(c.row + d_row()), uint32_t(c.col + d_col())};
+  }
+};
+
+Result<Paste, std::string> make_paste(std::string_view source, std::string_view target) {
+  auto range = range::parse_range(source);
+  if (!range)  // a single cell is a block too
+    if (auto cell = range::parse_cell_id(source))
+      range = ParsedRange{*cell, cell->col, cell->row, {}};
+  if (!range) return fail("source: " + range.error().display());
+  if (range->unbounded()) return fail(std::string("source: the range must have an end row"));
+  auto origin = range::parse_cell_id(target);
+  if (!origin) return fail("target: " + origin.error().display());
+  // parse_range puts the top-left corner first.
+  const Paste paste{range->start, *origin, *range->end_row - range->start.row + 1,
+                    range->end_col - range->start.col + 1};
+  if (uint64_t(origin->row) + paste.rows - 1 > refs::kLastIndex ||
+      uint64_t(origin->col) + paste.cols - 1 > refs::kLastColumn)
+    return fail(std::string("target: the block would leave the grid"));
+  // Formulas are shifted by 32-bit signed deltas.
+  auto too_far = [](int64_t d) { return d < INT32_MIN || d > INT32_MAX; };
+  if (too_far(paste.d_row()) || too_far(paste.d_col()))
+    return fail(std::string("target: more than 2147483647 rows or columns from the source"));
+  return paste;
+}
+
+// What lands on one cell of the target block.
+struct Pasted {
+  CellCoord at;
+  std::optional<CellInput> input;
+  std::optional<ArrayValue> pin;
+};
+
+// The inputs and pins of the source block with their formulas shifted, under their target
+// cells in row-major order. Read before anything is written: the blocks may overlap.
+std::vector<Pasted> read_sources(const SheetContents& contents, const Paste& paste) {
+  std::vector<Pasted> pasted;
+  OrderedMap<size_t> slot;  // target id -> index into `pasted`
+  auto landing = [&](const std::string& id) -> Pasted* {
+    auto cell = grid_cell(id);
+    if (!cell || !paste.in_source(*cell)) return nullptr;
+    const CellCoord to = paste.moved(*cell);
+    if (const size_t* i = slot.find(id_of(to))) return &pasted[*i];
+    slot.set(id_of(to), pasted.size());
+    return &pasted.emplace_back(Pasted{to, std::nullopt, std::nullopt});
+  };
+  for (const auto& [id, input] : contents.inputs)
+    if (Pasted* p = landing(id)) p->input = input;
+  for (const auto& [anchor, array] : contents.pins)
+    if (Pasted* p = landing(anchor)) p->pin = array;
+  std::stable_sort(pasted.begin(), pasted.end(), [](const Pasted& a, const Pasted& b) {
+    return a.at.row != b.at.row ? a.at.row < b.at.row : a.at.col < b.at.col;
+  });
+  return pasted;
+}
+
+// Writes `value` at `id`, or removes the entry when there is none; counts what it did.
+template <class V>
+void land(OrderedMap<V>& map, const std::string& id, std::optional<V> value, EditSummary& summary) {
+  if (value) {
+    map.set(id, std::move(*value));
+    ++summary.cells_moved;
+  } else if (map.erase(id)) {
+    ++summary.cells_removed;
+  }
+}
+
+// The contents with the target block replaced: a cell of the block without a source loses
+// its input and pin; the others take their source's, in place when they had one, else
+// appended in row-major order, as set_cells_typed would.
+SheetContents write_block(SheetContents contents, const Paste& paste, std::vector<Pasted> pasted,
+                          EditSummary& summary) {
+  OrderedMap<CellInput> inputs;
+  for (auto& [id, input] : contents.inputs) inputs.set(id, std::move(input));
+  OrderedMap<ArrayValue> pins;
+  for (auto& [anchor, array] : contents.pins) pins.set(anchor, std::move(array));
+  std::unordered_set<std::string> sourced;
+  for (const Pasted& p : pasted) sourced.insert(id_of(p.at));
+  std::vector<std::string> cleared;
+  auto clear_if_unsourced = [&](const std::string& id) {
+    auto cell = grid_cell(id);
+    if (cell && paste.in_target(*cell) && !sourced.contains(id)) cleared.push_back(id);
+  };
+  for (const auto& [id, input] : inputs) clear_if_unsourced(id);
+  for (const auto& [anchor, array] : pins) clear_if_unsourced(anchor);
+  for (const std::string& id : cleared)
+    summary.cells_removed += size_t(inputs.erase(id)) + size_t(pins.erase(id));
+  for (Pasted& p : pasted) {
+    if (auto* text = p.input ? std::get_if<std::string>(&*p.input) : nullptr;
+        text && is_formula(*text)) {
+      std::string shifted =
+          refs::shift_formula_refs(*text, int32_t(paste.d_row()), int32_t(paste.d_col()),
+                                   refs::kLastIndex + 1, refs::kLastColumn + 1);
+      if (shifted != *text) ++summary.formulas_rewritten;
+      *text = std::move(shifted);
+    }
+    const std::string id = id_of(p.at);
+    land(inputs, id, std::move(p.input), summary);
+    land(pins, id, std::move(p.pin), summary);
+  }
+  SheetContents out;
+  for (const auto& [id, input] : inputs) out.inputs.emplace_back(id, input);
+  out.names = std::move(contents.names);
+  for (const auto& [anchor, array] : pins) out.pins.emplace_back(anchor, array);
+  return out;
+}
+
 }  // namespace
 
 uint32_t last_line(Axis axis) {
@@ -208,103 +335,12 @@ EditResult move(Sheet& sheet, Axis axis, uint32_t start, uint32_t count, uint32_
 }
 
 EditResult copy_range(Sheet& sheet, std::string_view source, std::string_view target) {
-  auto range = range::parse_range(source);
-  if (!range)  // a single cell is a block too
-    if (auto cell = range::parse_cell_id(source))
-      range = ParsedRange{*cell, cell->col, cell->row, {}};
-  if (!range) return fail("source: " + range.error().display());
-  if (range->unbounded()) return fail(std::string("source: the range must have an end row"));
-  auto origin = range::parse_cell_id(target);
-  if (!origin) return fail("target: " + origin.error().display());
-  const CellCoord top_left = range->start;
-  const uint32_t rows = *range->end_row - top_left.row + 1;  // the range is normalised
-  const uint32_t cols = range->end_col - top_left.col + 1;
-  if (uint64_t(origin->row) + rows - 1 > refs::kLastIndex ||
-      uint64_t(origin->col) + cols - 1 > refs::kLastColumn)
-    return fail(std::string("target: the block would leave the grid"));
-  const int64_t d_row = int64_t(origin->row) - top_left.row;
-  const int64_t d_col = int64_t(origin->col) - top_left.col;
-  // Formulas are shifted by 32-bit signed deltas.
-  auto too_far = [](int64_t d) { return d < INT32_MIN || d > INT32_MAX; };
-  if (too_far(d_row) || too_far(d_col))
-    return fail(std::string("target: more than 2147483647 rows or columns from the source"));
-  auto in_block = [](CellCoord c, CellCoord corner, uint32_t h, uint32_t w) {
-    return c.row >= corner.row && c.row - corner.row < h && c.col >= corner.col &&
-           c.col - corner.col < w;
-  };
-  auto shifted = [&](CellCoord c) {
-    return CellCoord{uint32_t(c.row + d_row), uint32_t(c.col + d_col)};
-  };
-
+  auto paste = make_paste(source, target);
+  if (!paste) return fail(std::move(paste.error()));
   SheetContents contents = sheet.contents();
+  std::vector<Pasted> pasted = read_sources(contents, *paste);
   EditSummary summary;
-  // The sources, read before anything is written (the blocks may overlap), in row-major order.
-  struct Pasted {
-    CellCoord at;
-    std::optional<CellInput> input;
-    std::optional<ArrayValue> pin;
-  };
-  std::vector<Pasted> pasted;
-  OrderedMap<size_t> slot;  // target id -> index into `pasted`
-  auto source_of = [&](const std::string& id) -> Pasted* {
-    auto cell = grid_cell(id);
-    if (!cell || !in_block(*cell, top_left, rows, cols)) return nullptr;
-    const std::string to = id_of(shifted(*cell));
-    if (const size_t* i = slot.find(to)) return &pasted[*i];
-    slot.set(to, pasted.size());
-    return &pasted.emplace_back(Pasted{shifted(*cell), std::nullopt, std::nullopt});
-  };
-  for (const auto& [id, input] : contents.inputs)
-    if (Pasted* p = source_of(id)) p->input = input;
-  for (const auto& [anchor, array] : contents.pins)
-    if (Pasted* p = source_of(anchor)) p->pin = array;
-  std::stable_sort(pasted.begin(), pasted.end(), [](const Pasted& a, const Pasted& b) {
-    return a.at.row != b.at.row ? a.at.row < b.at.row : a.at.col < b.at.col;
-  });
-
-  // The target block: a cell without a source loses its input and pin; the others take
-  // their source's, in place when they had one, else appended in row-major order.
-  OrderedMap<CellInput> inputs;
-  for (auto& [id, input] : contents.inputs) inputs.set(id, std::move(input));
-  OrderedMap<ArrayValue> pins;
-  for (auto& [anchor, array] : contents.pins) pins.set(anchor, std::move(array));
-  auto cleared = [&](const std::string& id) {
-    auto cell = grid_cell(id);
-    return cell && in_block(*cell, *origin, rows, cols) && !slot.contains(id);
-  };
-  std::vector<std::string> gone;
-  for (const auto& [id, input] : inputs)
-    if (cleared(id)) gone.push_back(id);
-  for (const auto& [anchor, array] : pins)
-    if (cleared(anchor)) gone.push_back(anchor);
-  for (const std::string& id : gone) {
-    summary.cells_removed += size_t(inputs.erase(id)) + size_t(pins.erase(id));
-  }
-  for (Pasted& p : pasted) {
-    const std::string id = id_of(p.at);
-    if (p.input) {
-      if (auto* text = std::get_if<std::string>(&*p.input); text && is_formula(*text)) {
-        std::string rewritten = refs::shift_formula_refs(
-            *text, int32_t(d_row), int32_t(d_col), refs::kLastIndex + 1, refs::kLastColumn + 1);
-        if (rewritten != *text) ++summary.formulas_rewritten;
-        *text = std::move(rewritten);
-      }
-      inputs.set(id, std::move(*p.input));
-      ++summary.cells_moved;
-    } else if (inputs.erase(id)) {
-      ++summary.cells_removed;
-    }
-    if (p.pin) {
-      pins.set(id, std::move(*p.pin));
-      ++summary.cells_moved;
-    } else if (pins.erase(id)) {
-      ++summary.cells_removed;
-    }
-  }
-  SheetContents out;
-  for (const auto& [id, input] : inputs) out.inputs.emplace_back(id, input);
-  out.names = std::move(contents.names);
-  for (const auto& [anchor, array] : pins) out.pins.emplace_back(anchor, array);
+  SheetContents out = write_block(std::move(contents), *paste, std::move(pasted), summary);
   SheetStatus status = sheet.replace_contents(std::move(out));
   return EditDone{summary, std::move(status)};
 }

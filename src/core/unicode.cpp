@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "core/ascii.h"
+
 namespace tabrix {
 
 char32_t decode_utf8(std::string_view s, size_t& i) {
@@ -94,12 +96,12 @@ bool is_printable(char32_t c) {
 }
 
 bool is_alphabetic(char32_t c) {
-  if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+  if (c < 0x80) return is_ascii_letter(char(c));
   return u_hasBinaryProperty(UChar32(c), UCHAR_ALPHABETIC);
 }
 
 bool is_alphanumeric(char32_t c) {
-  if (c < 0x80) return is_alphabetic(c) || (c >= '0' && c <= '9');
+  if (c < 0x80) return is_ascii_alnum(char(c));
   if (is_alphabetic(c)) return true;
   switch (u_charType(UChar32(c))) {
     case U_DECIMAL_DIGIT_NUMBER:
@@ -124,8 +126,7 @@ bool is_ascii(std::string_view s) {
 std::string to_upper_full(std::string_view s) {
   if (is_ascii(s)) {
     std::string out(s);
-    for (char& c : out)
-      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    for (char& c : out) c = ascii_upper(c);
     return out;
   }
   std::string out;
@@ -138,8 +139,7 @@ std::string to_upper_full(std::string_view s) {
 std::string to_lower_full(std::string_view s) {
   if (is_ascii(s)) {
     std::string out(s);
-    for (char& c : out)
-      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    for (char& c : out) c = ascii_lower(c);
     return out;
   }
   std::string out;

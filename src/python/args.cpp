@@ -11,9 +11,8 @@ void raise_argument_error(const char* name, std::string_view message) {
   if (s) PyErr_SetObject(PyExc_TypeError, s.get());
 }
 
-bool parse_args(const char* func, std::initializer_list<const char*> names, size_t required,
-                PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject** out) {
-  const size_t count = names.size();
+bool bind_args(const char* func, const char* const* names, size_t count, size_t required,
+               PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject** out) {
   for (size_t i = 0; i < count; ++i) out[i] = nullptr;
   if (size_t(nargs) > count) {
     PyErr_Format(PyExc_TypeError, "%s() takes at most %zu argument%s (%zd given)", func, count,
@@ -27,10 +26,7 @@ bool parse_args(const char* func, std::initializer_list<const char*> names, size
     const char* key_text = PyUnicode_AsUTF8(key);
     if (!key_text) return false;
     size_t slot = 0;
-    for (const char* n : names) {
-      if (std::strcmp(n, key_text) == 0) break;
-      ++slot;
-    }
+    while (slot < count && std::strcmp(names[slot], key_text) != 0) ++slot;
     if (slot == count) {
       PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%s'", func, key_text);
       return false;
@@ -41,27 +37,14 @@ bool parse_args(const char* func, std::initializer_list<const char*> names, size
     }
     out[slot] = args[nargs + k];
   }
-  size_t i = 0;
-  for (const char* n : names) {
-    if (i < required && !out[i]) {
-      PyErr_Format(PyExc_TypeError, "%s() missing required argument '%s' (pos %zu)", func, n,
+  for (size_t i = 0; i < required; ++i) {
+    if (!out[i]) {
+      PyErr_Format(PyExc_TypeError, "%s() missing required argument '%s' (pos %zu)", func, names[i],
                    i + 1);
       return false;
     }
-    ++i;
   }
   return true;
-}
-
-bool no_args(const char* func, Py_ssize_t nargs, PyObject* kwnames) {
-  return parse_args(func, {}, 0, nullptr, nargs, kwnames, nullptr);
-}
-
-std::optional<std::string_view> one_str(const char* func, const char* name, PyObject* const* args,
-                                        Py_ssize_t nargs, PyObject* kwnames) {
-  PyObject* arg;
-  if (!parse_args(func, {name}, 1, args, nargs, kwnames, &arg)) return std::nullopt;
-  return to_str(arg, name);
 }
 
 namespace {
@@ -94,9 +77,9 @@ Ref as_index(PyObject* obj, const char* name) {
 }
 
 template <class T>
-std::optional<T> to_integer(PyObject* obj, const char* name, long long lo, unsigned long long hi,
-                            const char* what) {
-  Ref n = as_index(obj, name);
+std::optional<T> to_integer(Arg arg, long long lo, unsigned long long hi, const char* what) {
+  const char* name = arg.name;
+  Ref n = as_index(arg.obj, name);
   if (!n) return std::nullopt;
   int overflow = 0;
   long long v = PyLong_AsLongLongAndOverflow(n.get(), &overflow);
@@ -119,19 +102,20 @@ std::optional<T> to_integer(PyObject* obj, const char* name, long long lo, unsig
 
 }  // namespace
 
-std::optional<uint32_t> to_u32(PyObject* obj, const char* name) {
-  return to_integer<uint32_t>(obj, name, 0, UINT32_MAX, "value of 32-bit unsigned integer");
+std::optional<uint32_t> to_u32(Arg arg) {
+  return to_integer<uint32_t>(arg, 0, UINT32_MAX, "value of 32-bit unsigned integer");
 }
 
-std::optional<int32_t> to_i32(PyObject* obj, const char* name) {
-  return to_integer<int32_t>(obj, name, INT32_MIN, INT32_MAX, "value of 32-bit signed integer");
+std::optional<int32_t> to_i32(Arg arg) {
+  return to_integer<int32_t>(arg, INT32_MIN, INT32_MAX, "value of 32-bit signed integer");
 }
 
-std::optional<uint64_t> to_size(PyObject* obj, const char* name) {
-  return to_integer<uint64_t>(obj, name, 0, UINT64_MAX, "size value");
+std::optional<uint64_t> to_size(Arg arg) {
+  return to_integer<uint64_t>(arg, 0, UINT64_MAX, "size value");
 }
 
-std::optional<std::string_view> to_str(PyObject* obj, const char* name) {
+std::optional<std::string_view> to_str(Arg arg) {
+  auto [obj, name] = arg;
   if (!PyUnicode_Check(obj)) {
     PyErr_Format(PyExc_TypeError, "argument '%s': '%s' object is not an instance of 'str'", name,
                  Py_TYPE(obj)->tp_name);
@@ -143,7 +127,8 @@ std::optional<std::string_view> to_str(PyObject* obj, const char* name) {
   return std::string_view(data, size_t(size));
 }
 
-std::optional<bool> to_bool(PyObject* obj, const char* name) {
+std::optional<bool> to_bool(Arg arg) {
+  auto [obj, name] = arg;
   if (!PyBool_Check(obj)) {
     PyErr_Format(PyExc_TypeError, "argument '%s': '%s' object is not an instance of 'bool'", name,
                  Py_TYPE(obj)->tp_name);
@@ -152,7 +137,8 @@ std::optional<bool> to_bool(PyObject* obj, const char* name) {
   return obj == Py_True;
 }
 
-Ref to_sequence(PyObject* obj, const char* name) {
+Ref to_sequence(Arg arg) {
+  auto [obj, name] = arg;
   if (PyUnicode_Check(obj)) {
     raise_argument_error(name, "a str is not accepted as a sequence");
     return Ref();
@@ -170,37 +156,38 @@ Ref to_sequence(PyObject* obj, const char* name) {
   return seq;
 }
 
-std::optional<std::vector<std::string>> to_str_list(PyObject* obj, const char* name) {
-  Ref seq = to_sequence(obj, name);
+std::optional<std::vector<std::string>> to_str_list(Arg arg) {
+  Ref seq = to_sequence(arg);
   if (!seq) return std::nullopt;
   Py_ssize_t n = PySequence_Fast_GET_SIZE(seq.get());
   std::vector<std::string> out;
   out.reserve(size_t(n));
   for (Py_ssize_t i = 0; i < n; ++i) {
-    auto s = to_str(PySequence_Fast_GET_ITEM(seq.get(), i), name);
+    auto s = to_str({PySequence_Fast_GET_ITEM(seq.get(), i), arg.name});
     if (!s) return std::nullopt;
     out.emplace_back(*s);
   }
   return out;
 }
 
-std::optional<std::vector<uint32_t>> to_u32_list(PyObject* obj, const char* name) {
-  Ref seq = to_sequence(obj, name);
+std::optional<std::vector<uint32_t>> to_u32_list(Arg arg) {
+  Ref seq = to_sequence(arg);
   if (!seq) return std::nullopt;
   Py_ssize_t n = PySequence_Fast_GET_SIZE(seq.get());
   std::vector<uint32_t> out;
   out.reserve(size_t(n));
   for (Py_ssize_t i = 0; i < n; ++i) {
-    auto v = to_u32(PySequence_Fast_GET_ITEM(seq.get(), i), name);
+    auto v = to_u32({PySequence_Fast_GET_ITEM(seq.get(), i), arg.name});
     if (!v) return std::nullopt;
     out.push_back(*v);
   }
   return out;
 }
 
-std::optional<FormulaArg> to_formula(PyObject* obj, const char* name) {
+std::optional<FormulaArg> to_formula(Arg arg) {
+  PyObject* obj = arg.obj;
   if (!PyUnicode_Check(obj)) {
-    to_str(obj, name);  // raises the TypeError naming the argument
+    to_str(arg);  // raises the TypeError naming the argument
     return std::nullopt;
   }
   Py_ssize_t size = 0;

@@ -252,11 +252,16 @@ class PyHandler final : public CustomTypeHandler, public PyOwner {
   std::array<Ref, kAttrs> attrs_;
 };
 
+using RegisterTypeSig = Signature<"register_type($self, handler)">;
+using RegisterFunctionSig = Signature<"register_function($self, name, func)">;
+using TryParseSig = Signature<"try_parse($self, type_tag, raw, options)">;
+
 PyObject* register_type(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   ExclusiveBorrow b(self);
   if (!b.ok()) return nullptr;
-  PyObject* handler;
-  if (!parse_args("register_type", {"handler"}, 1, args, nargs, kw, &handler)) return nullptr;
+  Args<RegisterTypeSig> a;
+  if (!a.bind(args, nargs, kw)) return nullptr;
+  PyObject* handler = a[0].obj;
   Ref tag_obj = Ref::steal(PyObject_GetAttrString(handler, "type_tag"));
   if (!tag_obj) {
     PyErr_Clear();
@@ -282,12 +287,12 @@ PyObject* register_type(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
 PyObject* register_function(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   ExclusiveBorrow b(self);
   if (!b.ok()) return nullptr;
-  PyObject* argv[2];
-  if (!parse_args("register_function", {"name", "func"}, 2, args, nargs, kw, argv)) return nullptr;
-  auto name = to_str(argv[0], "name");
+  Args<RegisterFunctionSig> a;
+  if (!a.bind(args, nargs, kw)) return nullptr;
+  auto name = to_str(a[0]);
   if (!name) return nullptr;
   if (name->empty()) return raise_value_error("register_function: name must be non-empty");
-  auto status = b.sheet().register_function(std::make_shared<PyFunc>(std::string(*name), argv[1]));
+  auto status = b.sheet().register_function(std::make_shared<PyFunc>(std::string(*name), a[1].obj));
   if (!status) return raise_value_error(status.error().display());
   Py_RETURN_NONE;
 }
@@ -295,14 +300,13 @@ PyObject* register_function(PyObject* self, PyObject* const* args, Py_ssize_t na
 PyObject* try_parse(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   SharedBorrow b(self);
   if (!b.ok()) return nullptr;
-  PyObject* argv[3];
-  if (!parse_args("try_parse", {"type_tag", "raw", "options"}, 3, args, nargs, kw, argv))
-    return nullptr;
-  auto tag = to_str(argv[0], "type_tag");
+  Args<TryParseSig> a;
+  if (!a.bind(args, nargs, kw)) return nullptr;
+  auto tag = to_str(a[0]);
   if (!tag) return nullptr;
-  auto raw = to_str(argv[1], "raw");
+  auto raw = to_str(a[1]);
   if (!raw) return nullptr;
-  auto options = to_str(argv[2], "options");
+  auto options = to_str(a[2]);
   if (!options) return nullptr;
   auto value = b.sheet().try_parse(*tag, *raw, *options);
   if (PyErr_Occurred()) PyErr_Clear();
@@ -323,20 +327,15 @@ int traverse_registry(const Registry& registry, visitproc visit, void* arg) {
 }
 
 PyMethodDef kSheetBridgeMethods[] = {
-    method<register_type>(
-        "register_type",
-        "register_type($self, handler)\n--\n\n"
-        "Register a custom value type: an object with a non-empty str `type_tag` and optional\n"
-        "parse_literal, parse_with, display, edit_repr, binary_op, compare and as_number.\n"
-        "Does not recalculate."),
-    method<register_function>(
-        "register_function",
-        "register_function($self, name, func)\n--\n\n"
-        "Register a custom formula function; func is called with the list of argument values.\n"
-        "Does not recalculate."),
-    method<try_parse>("try_parse",
-                      "try_parse($self, type_tag, raw, options)\n--\n\n"
-                      "Parse raw text with the handler of type_tag; a custom value dict or None."),
+    method<register_type, RegisterTypeSig,
+           "Register a custom value type: an object with a non-empty str `type_tag` and optional\n"
+           "parse_literal, parse_with, display, edit_repr, binary_op, compare and as_number.\n"
+           "Does not recalculate.">(),
+    method<register_function, RegisterFunctionSig,
+           "Register a custom formula function; func is called with the list of argument values.\n"
+           "Does not recalculate.">(),
+    method<try_parse, TryParseSig,
+           "Parse raw text with the handler of type_tag; a custom value dict or None.">(),
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -23,7 +23,7 @@ class PyOwner {
 // result of `visit`.
 int traverse_registry(const Registry& registry, visitproc visit, void* arg);
 
-// Method table of the Sheet class: register_type, register_function, try_parse.
+// The Sheet methods of the Python bridge: registering Python types and functions.
 extern PyMethodDef kSheetBridgeMethods[];
 
 }  // namespace tabrix::py

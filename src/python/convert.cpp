@@ -11,10 +11,9 @@ namespace tabrix::py {
 PyObject* custom_to_py(const CustomValue& c) {
   Ref dict = Ref::steal(PyDict_New());
   if (!dict) return nullptr;
-  for (auto [key, text] : {std::pair{"type_tag", &c.type_tag}, std::pair{"data", &c.data}}) {
-    Ref s = Ref::steal(new_str(*text));
-    if (!s || PyDict_SetItemString(dict.get(), key, s.get()) < 0) return nullptr;
-  }
+  if (!set_item(dict.get(), Key::TypeTag, Ref::steal(new_str(c.type_tag))) ||
+      !set_item(dict.get(), Key::Data, Ref::steal(new_str(c.data))))
+    return nullptr;
   return dict.release();
 }
 

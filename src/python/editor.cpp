@@ -17,6 +17,13 @@
 namespace tabrix::py {
 namespace {
 
+using FormulaTokensSig = Signature<"formula_tokens(formula)">;
+using ListFunctionsSig = Signature<"list_functions()">;
+using SignatureHelpSig = Signature<"signature_help(formula, cursor)">;
+using SheetListFunctionsSig = Signature<"list_functions($self)">;
+using SheetSignatureHelpSig = Signature<"signature_help($self, formula, cursor)">;
+using CompleteSig = Signature<"complete($self, formula, cursor)">;
+
 // ---- Arguments ----
 
 struct FormulaAndCursor {
@@ -25,13 +32,14 @@ struct FormulaAndCursor {
 };
 
 // (formula, cursor): a str and a non-negative int.
-std::optional<FormulaAndCursor> formula_and_cursor(const char* func, PyObject* const* args,
-                                                   Py_ssize_t nargs, PyObject* kw) {
-  PyObject* argv[2];
-  if (!parse_args(func, {"formula", "cursor"}, 2, args, nargs, kw, argv)) return std::nullopt;
-  auto formula = to_formula(argv[0]);
+template <class Sig>
+std::optional<FormulaAndCursor> formula_and_cursor(PyObject* const* args, Py_ssize_t nargs,
+                                                   PyObject* kw) {
+  Args<Sig> a;
+  if (!a.bind(args, nargs, kw)) return std::nullopt;
+  auto formula = to_formula(a[0]);
   if (!formula) return std::nullopt;
-  auto cursor = to_size(argv[1], "cursor");
+  auto cursor = to_size(a[1]);
   if (!cursor) return std::nullopt;
   return FormulaAndCursor{std::move(*formula), size_t(*cursor)};
 }
@@ -50,11 +58,6 @@ Ref optional_text_to_py(const std::optional<std::string>& s) {
   return s ? text_to_py(*s) : Ref::borrow(Py_None);
 }
 
-// Sets dict[key] = value; false when value is null (its exception pending) or on failure.
-bool set_item(PyObject* dict, const char* key, const Ref& value) {
-  return value && PyDict_SetItemString(dict, key, value.get()) == 0;
-}
-
 // A list of the converted items; null when one conversion fails.
 template <class T, class Convert>
 Ref list_to_py(const std::vector<T>& items, Convert convert) {
@@ -71,9 +74,9 @@ Ref list_to_py(const std::vector<T>& items, Convert convert) {
 Ref param_to_py(const ParamInfo& p) {
   Ref dict = Ref::steal(PyDict_New());
   if (!dict) return dict;
-  if (!set_item(dict.get(), "name", text_to_py(p.name)) ||
-      !set_item(dict.get(), "optional", Ref::borrow(p.optional ? Py_True : Py_False)) ||
-      !set_item(dict.get(), "description", text_to_py(p.description)))
+  if (!set_item(dict.get(), Key::Name, text_to_py(p.name)) ||
+      !set_item(dict.get(), Key::Optional, Ref::borrow(p.optional ? Py_True : Py_False)) ||
+      !set_item(dict.get(), Key::Description, text_to_py(p.description)))
     return Ref();
   return dict;
 }
@@ -81,8 +84,8 @@ Ref param_to_py(const ParamInfo& p) {
 Ref example_to_py(const ExampleInfo& e) {
   Ref dict = Ref::steal(PyDict_New());
   if (!dict) return dict;
-  if (!set_item(dict.get(), "formula", text_to_py(e.formula)) ||
-      !set_item(dict.get(), "result", text_to_py(e.result)))
+  if (!set_item(dict.get(), Key::Formula, text_to_py(e.formula)) ||
+      !set_item(dict.get(), Key::Result, text_to_py(e.result)))
     return Ref();
   return dict;
 }
@@ -91,13 +94,13 @@ Ref function_info_to_py(const FunctionInfo& f) {
   Ref dict = Ref::steal(PyDict_New());
   if (!dict) return dict;
   PyObject* d = dict.get();
-  if (!set_item(d, "name", text_to_py(f.name)) ||
-      !set_item(d, "aliases", list_to_py(f.aliases, text_to_py)) ||
-      !set_item(d, "category", text_to_py(f.category)) ||
-      !set_item(d, "params", list_to_py(f.params, param_to_py)) ||
-      !set_item(d, "variadic", f.variadic ? param_to_py(*f.variadic) : Ref::borrow(Py_None)) ||
-      !set_item(d, "description", text_to_py(f.description)) ||
-      !set_item(d, "examples", list_to_py(f.examples, example_to_py)))
+  if (!set_item(d, Key::Name, text_to_py(f.name)) ||
+      !set_item(d, Key::Aliases, list_to_py(f.aliases, text_to_py)) ||
+      !set_item(d, Key::Category, text_to_py(f.category)) ||
+      !set_item(d, Key::Params, list_to_py(f.params, param_to_py)) ||
+      !set_item(d, Key::Variadic, f.variadic ? param_to_py(*f.variadic) : Ref::borrow(Py_None)) ||
+      !set_item(d, Key::Description, text_to_py(f.description)) ||
+      !set_item(d, Key::Examples, list_to_py(f.examples, example_to_py)))
     return Ref();
   return dict;
 }
@@ -111,8 +114,8 @@ PyObject* signature_help_to_py(const std::optional<SignatureHelp>& help) {
   if (!help) Py_RETURN_NONE;
   Ref dict = Ref::steal(PyDict_New());
   if (!dict) return nullptr;
-  if (!set_item(dict.get(), "function", function_info_to_py(help->function)) ||
-      !set_item(dict.get(), "active_param", size_to_py(help->active_param)))
+  if (!set_item(dict.get(), Key::Function, function_info_to_py(help->function)) ||
+      !set_item(dict.get(), Key::ActiveParam, size_to_py(help->active_param)))
     return nullptr;
   return dict.release();
 }
@@ -121,11 +124,11 @@ Ref completion_item_to_py(const CompletionItem& item) {
   Ref dict = Ref::steal(PyDict_New());
   if (!dict) return dict;
   PyObject* d = dict.get();
-  if (!set_item(d, "kind", text_to_py(completion_kind_text(item.kind))) ||
-      !set_item(d, "label", text_to_py(item.label)) ||
-      !set_item(d, "insert", text_to_py(item.insert)) ||
-      !set_item(d, "detail", optional_text_to_py(item.detail)) ||
-      !set_item(d, "documentation", optional_text_to_py(item.documentation)))
+  if (!set_item(d, Key::Kind, text_to_py(completion_kind_text(item.kind))) ||
+      !set_item(d, Key::Label, text_to_py(item.label)) ||
+      !set_item(d, Key::Insert, text_to_py(item.insert)) ||
+      !set_item(d, Key::Detail, optional_text_to_py(item.detail)) ||
+      !set_item(d, Key::Documentation, optional_text_to_py(item.documentation)))
     return Ref();
   return dict;
 }
@@ -134,9 +137,9 @@ PyObject* completion_to_py(const CompletionList& list) {
   Ref dict = Ref::steal(PyDict_New());
   if (!dict) return nullptr;
   PyObject* d = dict.get();
-  if (!set_item(d, "replace_start", size_to_py(list.replace_start)) ||
-      !set_item(d, "replace_end", size_to_py(list.replace_end)) ||
-      !set_item(d, "items", list_to_py(list.items, completion_item_to_py)))
+  if (!set_item(d, Key::ReplaceStart, size_to_py(list.replace_start)) ||
+      !set_item(d, Key::ReplaceEnd, size_to_py(list.replace_end)) ||
+      !set_item(d, Key::Items, list_to_py(list.items, completion_item_to_py)))
     return nullptr;
   return dict.release();
 }
@@ -145,9 +148,9 @@ PyObject* completion_to_py(const CompletionList& list) {
 Ref span_to_py(const TokenSpan& span, const Ref (&kinds)[kTokenSpanKindCount]) {
   Ref dict = Ref::steal(PyDict_New());
   if (!dict) return dict;
-  if (!set_item(dict.get(), "start", size_to_py(span.start)) ||
-      !set_item(dict.get(), "end", size_to_py(span.end)) ||
-      !set_item(dict.get(), "kind", kinds[size_t(span.kind)]))
+  if (!set_item(dict.get(), Key::Start, size_to_py(span.start)) ||
+      !set_item(dict.get(), Key::End, size_to_py(span.end)) ||
+      !set_item(dict.get(), Key::Kind, kinds[size_t(span.kind)]))
     return Ref();
   return dict;
 }
@@ -155,9 +158,9 @@ Ref span_to_py(const TokenSpan& span, const Ref (&kinds)[kTokenSpanKindCount]) {
 // ---- Module functions ----
 
 PyObject* formula_tokens_impl(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-  PyObject* arg;
-  if (!parse_args("formula_tokens", {"formula"}, 1, args, nargs, kw, &arg)) return nullptr;
-  auto formula = to_formula(arg);
+  Args<FormulaTokensSig> a;
+  if (!a.bind(args, nargs, kw)) return nullptr;
+  auto formula = to_formula(a[0]);
   if (!formula) return nullptr;
   const std::vector<TokenSpan> spans = formula_tokens(formula->text);
   Ref kinds[kTokenSpanKindCount];
@@ -169,12 +172,12 @@ PyObject* formula_tokens_impl(PyObject*, PyObject* const* args, Py_ssize_t nargs
 }
 
 PyObject* list_functions_impl(PyObject*, PyObject* const*, Py_ssize_t nargs, PyObject* kw) {
-  if (!no_args("list_functions", nargs, kw)) return nullptr;
+  if (!no_args<ListFunctionsSig>(nargs, kw)) return nullptr;
   return functions_to_py(list_functions());
 }
 
 PyObject* signature_help_impl(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-  auto a = formula_and_cursor("signature_help", args, nargs, kw);
+  auto a = formula_and_cursor<SignatureHelpSig>(args, nargs, kw);
   if (!a) return nullptr;
   return signature_help_to_py(signature_help(a->formula.text, a->cursor));
 }
@@ -183,7 +186,7 @@ PyObject* signature_help_impl(PyObject*, PyObject* const* args, Py_ssize_t nargs
 
 PyObject* sheet_list_functions(PyObject* self, PyObject* const*, Py_ssize_t nargs, PyObject* kw) {
   SharedBorrow b(self);
-  if (!b.ok() || !no_args("list_functions", nargs, kw)) return nullptr;
+  if (!b.ok() || !no_args<SheetListFunctionsSig>(nargs, kw)) return nullptr;
   return functions_to_py(b.sheet().list_functions());
 }
 
@@ -191,7 +194,7 @@ PyObject* sheet_signature_help(PyObject* self, PyObject* const* args, Py_ssize_t
                                PyObject* kw) {
   SharedBorrow b(self);
   if (!b.ok()) return nullptr;
-  auto a = formula_and_cursor("signature_help", args, nargs, kw);
+  auto a = formula_and_cursor<SheetSignatureHelpSig>(args, nargs, kw);
   if (!a) return nullptr;
   return signature_help_to_py(b.sheet().signature_help(a->formula.text, a->cursor));
 }
@@ -199,53 +202,46 @@ PyObject* sheet_signature_help(PyObject* self, PyObject* const* args, Py_ssize_t
 PyObject* sheet_complete(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   SharedBorrow b(self);
   if (!b.ok()) return nullptr;
-  auto a = formula_and_cursor("complete", args, nargs, kw);
+  auto a = formula_and_cursor<CompleteSig>(args, nargs, kw);
   if (!a) return nullptr;
   return completion_to_py(b.sheet().complete(a->formula.text, a->cursor));
 }
 
 }  // namespace
 
-PyMethodDef kEditorFunctions[] = {
-    method<formula_tokens_impl>(
-        "formula_tokens",
-        "formula_tokens(formula)\n--\n\n"
-        "Classify every character after the leading \"=\" for syntax highlighting: a list of\n"
-        "{\"start\", \"end\", \"kind\"} dicts in source order, covering the text without gaps.\n"
-        "Offsets count characters, \"=\" being 0. Kinds: \"number\", \"string\", \"boolean\",\n"
-        "\"cell_ref\", \"range\", \"name\", \"function\", \"operator\", \"paren\", \"comma\",\n"
-        "\"whitespace\", \"unknown\" (from a lexical error to the end)."),
-    method<list_functions_impl>(
-        "list_functions",
-        "list_functions()\n--\n\n"
-        "The built-in functions in catalog order, as dicts with \"name\", \"aliases\",\n"
-        "\"category\", \"params\", \"variadic\", \"description\" and \"examples\"."),
-    method<signature_help_impl>(
-        "signature_help",
-        "signature_help(formula, cursor)\n--\n\n"
-        "The built-in function whose call holds the cursor (a character offset, \"=\" being 0)\n"
-        "and the index of the argument being typed: {\"function\": ..., \"active_param\": int},\n"
-        "or None."),
+PyMethodDef kTokenFunctions[] = {
+    method<formula_tokens_impl, FormulaTokensSig,
+           "Classify every character after the leading \"=\" for syntax highlighting: a\n"
+           "list of {\"start\", \"end\", \"kind\"} dicts in source order, covering the text\n"
+           "without gaps. Offsets count characters, \"=\" being 0. Kinds: \"number\",\n"
+           "\"string\", \"boolean\", \"cell_ref\", \"range\", \"name\", \"function\",\n"
+           "\"operator\", \"paren\", \"comma\", \"whitespace\", \"unknown\" (from a lexical\n"
+           "error to the end).">(),
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyMethodDef kCatalogFunctions[] = {
+    method<list_functions_impl, ListFunctionsSig,
+           "The built-in functions in catalog order, as dicts with \"name\", \"aliases\",\n"
+           "\"category\", \"params\", \"variadic\", \"description\" and \"examples\".">(),
+    method<signature_help_impl, SignatureHelpSig,
+           "The built-in function whose call holds the cursor (a character offset, \"=\"\n"
+           "being 0) and the index of the argument being typed:\n"
+           "{\"function\": ..., \"active_param\": int}, or None.">(),
     {nullptr, nullptr, 0, nullptr},
 };
 
 PyMethodDef kSheetEditorMethods[] = {
-    method<sheet_list_functions>(
-        "list_functions",
-        "list_functions($self)\n--\n\n"
-        "The built-in functions in catalog order, then this sheet's custom functions."),
-    method<sheet_signature_help>(
-        "signature_help",
-        "signature_help($self, formula, cursor)\n--\n\n"
-        "As the module-level signature_help, also finding this sheet's custom functions."),
-    method<sheet_complete>(
-        "complete",
-        "complete($self, formula, cursor)\n--\n\n"
-        "Completions at the cursor (a character offset, \"=\" being 0): built-in functions and\n"
-        "this sheet's named ranges starting with the word being typed, as\n"
-        "{\"replace_start\": int, \"replace_end\": int, \"items\": [...]}, each item a dict with\n"
-        "\"kind\" (\"function\" or \"name\"), \"label\", \"insert\", \"detail\" and "
-        "\"documentation\"."),
+    method<sheet_list_functions, SheetListFunctionsSig,
+           "The built-in functions in catalog order, then this sheet's custom functions.">(),
+    method<sheet_signature_help, SheetSignatureHelpSig,
+           "As the module-level signature_help, also finding this sheet's custom functions.">(),
+    method<sheet_complete, CompleteSig,
+           "Completions at the cursor (a character offset, \"=\" being 0): built-in\n"
+           "functions and this sheet's named ranges starting with the word being typed, as\n"
+           "{\"replace_start\": int, \"replace_end\": int, \"items\": [...]}, each item a\n"
+           "dict with \"kind\" (\"function\" or \"name\"), \"label\", \"insert\", \"detail\"\n"
+           "and \"documentation\".">(),
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -12,13 +12,13 @@
 namespace tabrix::py {
 namespace {
 
+using EvaluateSig = Signature<"evaluate(formula)">;
+
 constexpr uint32_t kOneShotMaxRows = 1000;
 constexpr uint32_t kOneShotMaxCols = 26;
 
 PyObject* evaluate_impl(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  PyObject* arg;
-  if (!parse_args("evaluate", {"formula"}, 1, args, nargs, kwnames, &arg)) return nullptr;
-  auto formula = to_str(arg, "formula");
+  auto formula = one_str<EvaluateSig>(args, nargs, kwnames);
   if (!formula) return nullptr;
   Evaluator evaluator([](CellCoord) { return CellValue(); }, std::make_shared<const Registry>(),
                       kOneShotMaxRows, kOneShotMaxCols);
@@ -30,13 +30,12 @@ PyObject* evaluate_impl(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
 }  // namespace
 
 PyMethodDef kFormulaFunctions[] = {
-    method<evaluate_impl>(
-        "evaluate",
-        "evaluate(formula)\n--\n\n"
-        "Evaluate one cell input on its own: a text starting with \"=\" is a formula, anything\n"
-        "else a literal. Referenced cells are empty; A:A reaches row 1000 and 1:1 column Z.\n"
-        "Returns the text form of the value (of the top-left element for an array), or None\n"
-        "when it is empty. Raises ValueError with the error's display text, e.g. \"#DIV/0!\"."),
+    method<evaluate_impl, EvaluateSig,
+           "Evaluate one cell input on its own: a text starting with \"=\" is a formula, anything\n"
+           "else a literal. Referenced cells are empty; A:A reaches row 1000 and 1:1 column Z.\n"
+           "Returns the text form of the value (of the top-left element for an array), or None\n"
+           "when it is empty. Raises ValueError with the error's display text, e.g. "
+           "\"#DIV/0!\".">(),
     {nullptr, nullptr, 0, nullptr},
 };
 

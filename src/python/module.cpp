@@ -1,5 +1,5 @@
-// Module initialisation: creates `tabrix`, its PanicException, and adds the classes and
-// functions in their fixed order, appending each name to __all__.
+// Module initialisation and state: creates `tabrix`, its PanicException and interned keys, and
+// adds the class and the functions in their export order, appending each name to __all__.
 #include "python/module.h"
 
 #include <string_view>
@@ -32,84 +32,73 @@ constexpr const char* kModuleDoc =
     "The command `tabrix` (also `python -m tabrix_cli`) evaluates formulas and computes\n"
     "sheets read from CSV, TSV or JSON files.";
 
-PyModuleDef module_def = {
-    PyModuleDef_HEAD_INIT,
-    "tabrix",
-    kModuleDoc,
-    sizeof(ModuleState),
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-};
-
-// The module's contents in export order; names whose implementation is not built are skipped.
-constexpr std::string_view kExportOrder[] = {
-    "Sheet",
-    "evaluate",
-    "extract_refs",
-    "formula_tokens",
-    "rewrite_refs_for_deletion",
-    "adjust_refs_for_deletion",
-    "adjust_refs_for_insertion",
-    "adjust_refs_for_column_block_move",
-    "adjust_refs_for_column_block_move_data_following",
-    "adjust_refs_for_row_block_move",
-    "adjust_refs_for_row_block_move_data_following",
-    "shift_formula_refs",
-    "parse_range",
-    "is_unbounded_range",
-    "parse_cell_id",
-    "col_to_index",
-    "index_to_col",
-    "cell_id",
-    "list_functions",
-    "signature_help",
-};
-
-PyMethodDef* const kTables[] = {kAddressFunctions, kRefsFunctions, kFormulaFunctions,
-                                kEditorFunctions};
-
-PyMethodDef* find_function(std::string_view name) {
-  for (PyMethodDef* table : kTables)
-    for (PyMethodDef* def = table; def->ml_name; ++def)
-      if (name == def->ml_name) return def;
-  return nullptr;
+ModuleState* state_of(PyObject* module) {
+  return static_cast<ModuleState*>(PyModule_GetState(module));
 }
 
+// Visits, clears and frees every object of the state, so that a cycle through the module
+// (an exception type refers back to it through its __module__ dict) can be collected.
+int traverse_module(PyObject* module, visitproc visit, void* arg) {
+  ModuleState* state = state_of(module);
+  if (!state) return 0;
+  Py_VISIT(state->panic_type);
+  for (PyObject* k : state->keys) Py_VISIT(k);
+  return 0;
+}
+
+int clear_module(PyObject* module) {
+  ModuleState* state = state_of(module);
+  if (!state) return 0;
+  Py_CLEAR(state->panic_type);
+  for (PyObject*& k : state->keys) Py_CLEAR(k);
+  return 0;
+}
+
+void free_module(void* module) {
+  clear_module(static_cast<PyObject*>(module));
+}
+
+PyModuleDef module_def = {
+    PyModuleDef_HEAD_INIT, "tabrix",     kModuleDoc,  sizeof(ModuleState), nullptr, nullptr,
+    traverse_module,       clear_module, free_module,
+};
+
 // Adds `obj` (a new reference, stolen) under `name` and appends the name to __all__.
-bool export_object(PyObject* module, PyObject* all, std::string_view name, Ref obj) {
+bool export_object(PyObject* module, PyObject* all, const char* name, Ref obj) {
   if (!obj) return false;
-  Ref key = Ref::steal(PyUnicode_FromStringAndSize(name.data(), Py_ssize_t(name.size())));
+  Ref key = Ref::steal(PyUnicode_InternFromString(name));
   if (!key || PyObject_SetAttr(module, key.get(), obj.get()) < 0) return false;
   return PyList_Append(all, key.get()) == 0;
 }
 
-bool init_module(PyObject* module) {
-  ModuleState* state = static_cast<ModuleState*>(PyModule_GetState(module));
+bool init_state(ModuleState* state) {
   state->panic_type = PyErr_NewExceptionWithDoc(
       "tabrix.PanicException",
       "An internal invariant of the engine was violated; no ordinary input reaches this.",
       PyExc_BaseException, nullptr);
   if (!state->panic_type) return false;
+  for (auto [k, text] : kKeyTexts)
+    if (!(state->keys[size_t(k)] = PyUnicode_InternFromString(text))) return false;
+  return true;
+}
+
+// The class Sheet, then the functions of the module's method tables in their order, each
+// added under its name and appended to __all__.
+bool init_module(PyObject* module) {
+  ModuleState* state = state_of(module);
+  if (!init_state(state)) return false;
   if (PyModule_AddObjectRef(module, "PanicException", state->panic_type) < 0) return false;
   if (PyModule_AddStringConstant(module, "__version__", TABRIX_VERSION) < 0) return false;
   Ref all = Ref::steal(PyList_New(0));
   if (!all) return false;
   Ref module_name = Ref::steal(PyUnicode_FromString("tabrix"));
   if (!module_name) return false;
-  for (std::string_view name : kExportOrder) {
-    if (name == "Sheet") {
-      if (!export_object(module, all.get(), name, Ref::steal(make_sheet_type()))) return false;
-      continue;
-    }
-    PyMethodDef* def = find_function(name);
-    if (!def) continue;
-    if (!export_object(module, all.get(), name,
-                       Ref::steal(PyCFunction_NewEx(def, module, module_name.get()))))
-      return false;
-  }
+  if (!export_object(module, all.get(), "Sheet", Ref::steal(make_sheet_type()))) return false;
+  for (PyMethodDef* table : kModuleTables)
+    for (PyMethodDef* def = table; def->ml_name; ++def)
+      if (!export_object(module, all.get(), def->ml_name,
+                         Ref::steal(PyCFunction_NewEx(def, module, module_name.get()))))
+        return false;
   return PyModule_AddObjectRef(module, "__all__", all.get()) == 0;
 }
 
@@ -117,7 +106,20 @@ bool init_module(PyObject* module) {
 
 ModuleState* module_state() {
   PyObject* module = PyState_FindModule(&module_def);
-  return module ? static_cast<ModuleState*>(PyModule_GetState(module)) : nullptr;
+  return module ? state_of(module) : nullptr;
+}
+
+PyObject* key(Key k) {
+  ModuleState* state = module_state();
+  PyObject* out = state ? state->keys[size_t(k)] : nullptr;
+  if (!out) PyErr_SetString(PyExc_SystemError, "tabrix: the module has been cleared");
+  return out;
+}
+
+bool set_item(PyObject* dict, Key k, const Ref& value) {
+  if (!value) return false;
+  PyObject* name = key(k);
+  return name && PyDict_SetItem(dict, name, value.get()) == 0;
 }
 
 PyObject* set_error(PyObject* type, std::string_view message) {

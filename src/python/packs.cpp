@@ -16,9 +16,11 @@ namespace tabrix::py {
 namespace {
 
 #ifdef TABRIX_WITH_URL
+using RegisterUrlSig = Signature<"register_url($self)">;
+
 PyObject* register_url(PyObject* self, PyObject* const*, Py_ssize_t nargs, PyObject* kw) {
   ExclusiveBorrow b(self);
-  if (!b.ok() || !no_args("register_url", nargs, kw)) return nullptr;
+  if (!b.ok() || !no_args<RegisterUrlSig>(nargs, kw)) return nullptr;
   auto status = url::register_on_sheet(b.sheet());
   if (!status) return raise_value_error(status.error().display());
   Py_RETURN_NONE;
@@ -58,11 +60,9 @@ bool pack_installed(const Sheet& sheet, const Pack& pack) {
 
 PyMethodDef kSheetPackMethods[] = {
 #ifdef TABRIX_WITH_URL
-    method<register_url>(
-        "register_url",
-        "register_url($self)\n--\n\n"
-        "Install the twelve URL_* functions on this sheet. Raises ValueError when\n"
-        "they are already installed. Does not recalculate."),
+    method<register_url, RegisterUrlSig,
+           "Install the URL_* functions on this sheet. Raises ValueError when they are\n"
+           "already installed. Does not recalculate.">(),
 #endif
 #ifdef TABRIX_WITH_STANDARD
     method<register_standard>(

@@ -1,6 +1,8 @@
 // The module-level reference functions: `extract_refs` and the rewriters for copy/paste,
 // row/column insertion and deletion, and block moves. Each converts its arguments, calls one
 // engine operation and converts the result; none raises for a str formula.
+#include <array>
+
 #include "core/refs.h"
 #include "python/args.h"
 #include "python/module.h"
@@ -9,40 +11,34 @@
 namespace tabrix::py {
 namespace {
 
+using ExtractRefsSig = Signature<"extract_refs(formula)">;
+using RewriteForDeletionSig =
+    Signature<"rewrite_refs_for_deletion(formula, deleted_cols=None, deleted_rows=None)">;
+using AdjustForDeletionSig =
+    Signature<"adjust_refs_for_deletion(formula, deleted_cols=None, deleted_rows=None)">;
+using AdjustForInsertionSig =
+    Signature<"adjust_refs_for_insertion(formula, inserted_cols=None, inserted_rows=None)">;
+using ColumnMoveSig =
+    Signature<"adjust_refs_for_column_block_move(formula, src_start, src_end, final_start)">;
+using ColumnMoveDataSig = Signature<
+    "adjust_refs_for_column_block_move_data_following(formula, src_start, src_end, "
+    "final_start)">;
+using RowMoveSig =
+    Signature<"adjust_refs_for_row_block_move(formula, src_start, src_end, final_start)">;
+using RowMoveDataSig = Signature<
+    "adjust_refs_for_row_block_move_data_following(formula, src_start, src_end, final_start)">;
+using ShiftSig = Signature<"shift_formula_refs(formula, d_row, d_col, max_row, max_col)">;
+
 // An optional list parameter: None or omitted means no entries.
-bool to_index_list(PyObject* obj, const char* name, std::vector<uint32_t>& out) {
-  if (!obj || obj == Py_None) return true;
-  auto list = to_u32_list(obj, name);
+bool to_index_list(Arg arg, std::vector<uint32_t>& out) {
+  if (!arg.obj || arg.obj == Py_None) return true;
+  auto list = to_u32_list(arg);
   if (!list) return false;
   out = std::move(*list);
   return true;
 }
 
 // ---- extract_refs ----
-
-// The dict keys and kind texts, made once per call.
-struct RefDictKeys {
-  Ref start, end, text, kind, cells;
-  Ref kinds[6];
-
-  bool init() {
-    start = Ref::steal(PyUnicode_InternFromString("start"));
-    end = Ref::steal(PyUnicode_InternFromString("end"));
-    text = Ref::steal(PyUnicode_InternFromString("text"));
-    kind = Ref::steal(PyUnicode_InternFromString("kind"));
-    cells = Ref::steal(PyUnicode_InternFromString("cells"));
-    if (!start || !end || !text || !kind || !cells) return false;
-    for (int k = 0; k < 6; ++k) {
-      kinds[k] = Ref::steal(new_str(formula_ref_kind_text(FormulaRefKind(k))));
-      if (!kinds[k]) return false;
-    }
-    return true;
-  }
-};
-
-bool set_item(PyObject* dict, const Ref& key, Ref value) {
-  return value && PyDict_SetItem(dict, key.get(), value.get()) == 0;
-}
 
 Ref cells_to_py(const std::vector<CellCoord>& cells) {
   Ref list = Ref::steal(PyList_New(Py_ssize_t(cells.size())));
@@ -55,31 +51,35 @@ Ref cells_to_py(const std::vector<CellCoord>& cells) {
   return list;
 }
 
-Ref ref_to_py(const FormulaRef& ref, const RefDictKeys& keys) {
+// The "kind" texts, made once per call and shared by every reference dict.
+using KindTexts = std::array<Ref, size_t(FormulaRefKind::Spill) + 1>;
+
+Ref ref_to_py(const FormulaRef& ref, const KindTexts& kinds) {
   Ref dict = Ref::steal(PyDict_New());
   if (!dict) return dict;
   PyObject* d = dict.get();
-  if (!set_item(d, keys.start, Ref::steal(PyLong_FromSize_t(ref.start))) ||
-      !set_item(d, keys.end, Ref::steal(PyLong_FromSize_t(ref.end))) ||
-      !set_item(d, keys.text, Ref::steal(new_text(ref.text))) ||
-      !set_item(d, keys.kind, keys.kinds[size_t(ref.kind)]) ||
-      !set_item(d, keys.cells, cells_to_py(ref.cells)))
+  if (!set_item(d, Key::Start, Ref::steal(PyLong_FromSize_t(ref.start))) ||
+      !set_item(d, Key::End, Ref::steal(PyLong_FromSize_t(ref.end))) ||
+      !set_item(d, Key::Text, Ref::steal(new_text(ref.text))) ||
+      !set_item(d, Key::Kind, kinds[size_t(ref.kind)]) ||
+      !set_item(d, Key::Cells, cells_to_py(ref.cells)))
     return Ref();
   return dict;
 }
 
 PyObject* extract_refs_impl(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-  PyObject* arg;
-  if (!parse_args("extract_refs", {"formula"}, 1, args, nargs, kw, &arg)) return nullptr;
-  auto formula = to_formula(arg);
+  Args<ExtractRefsSig> a;
+  if (!a.bind(args, nargs, kw)) return nullptr;
+  auto formula = to_formula(a[0]);
   if (!formula) return nullptr;
   std::vector<FormulaRef> found = refs::extract_refs(formula->text);
-  RefDictKeys keys;
-  if (!keys.init()) return nullptr;
+  KindTexts kinds;
+  for (size_t k = 0; k < kinds.size(); ++k)
+    if (!(kinds[k] = Ref::steal(new_str(formula_ref_kind_text(FormulaRefKind(k)))))) return nullptr;
   Ref list = Ref::steal(PyList_New(Py_ssize_t(found.size())));
   if (!list) return nullptr;
   for (size_t i = 0; i < found.size(); ++i) {
-    Ref item = ref_to_py(found[i], keys);
+    Ref item = ref_to_py(found[i], kinds);
     if (!item) return nullptr;
     PyList_SET_ITEM(list.get(), Py_ssize_t(i), item.release());
   }
@@ -90,37 +90,16 @@ PyObject* extract_refs_impl(PyObject*, PyObject* const* args, Py_ssize_t nargs, 
 
 using DeletionRewriter = std::string (*)(std::string_view, const Deletion&);
 
-// (formula, {cols_name}=None, {rows_name}=None) -> str
-template <DeletionRewriter Rewrite>
-PyObject* deletion_call(const char* func, const char* cols_name, const char* rows_name,
-                        PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-  PyObject* argv[3];
-  if (!parse_args(func, {"formula", cols_name, rows_name}, 1, args, nargs, kw, argv))
-    return nullptr;
-  auto formula = to_formula(argv[0]);
+// (formula, cols=None, rows=None) -> str
+template <class Sig, DeletionRewriter Rewrite>
+PyObject* deletion_impl(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  Args<Sig> a;
+  if (!a.bind(args, nargs, kw)) return nullptr;
+  auto formula = to_formula(a[0]);
   if (!formula) return nullptr;
   Deletion d;
-  if (!to_index_list(argv[1], cols_name, d.cols) || !to_index_list(argv[2], rows_name, d.rows))
-    return nullptr;
+  if (!to_index_list(a[1], d.cols) || !to_index_list(a[2], d.rows)) return nullptr;
   return new_text(Rewrite(formula->text, d));
-}
-
-PyObject* rewrite_refs_for_deletion_impl(PyObject*, PyObject* const* args, Py_ssize_t nargs,
-                                         PyObject* kw) {
-  return deletion_call<refs::rewrite_refs_for_deletion>("rewrite_refs_for_deletion", "deleted_cols",
-                                                        "deleted_rows", args, nargs, kw);
-}
-
-PyObject* adjust_refs_for_deletion_impl(PyObject*, PyObject* const* args, Py_ssize_t nargs,
-                                        PyObject* kw) {
-  return deletion_call<refs::adjust_refs_for_deletion>("adjust_refs_for_deletion", "deleted_cols",
-                                                       "deleted_rows", args, nargs, kw);
-}
-
-PyObject* adjust_refs_for_insertion_impl(PyObject*, PyObject* const* args, Py_ssize_t nargs,
-                                         PyObject* kw) {
-  return deletion_call<refs::adjust_refs_for_insertion>(
-      "adjust_refs_for_insertion", "inserted_cols", "inserted_rows", args, nargs, kw);
 }
 
 // ---- Block moves ----
@@ -128,115 +107,86 @@ PyObject* adjust_refs_for_insertion_impl(PyObject*, PyObject* const* args, Py_ss
 using MoveRewriter = std::string (*)(std::string_view, uint32_t, uint32_t, uint32_t);
 
 // (formula, src_start, src_end, final_start) -> str
-template <MoveRewriter Rewrite>
-PyObject* move_call(const char* func, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-  PyObject* argv[4];
-  if (!parse_args(func, {"formula", "src_start", "src_end", "final_start"}, 4, args, nargs, kw,
-                  argv))
-    return nullptr;
-  auto formula = to_formula(argv[0]);
+template <class Sig, MoveRewriter Rewrite>
+PyObject* move_impl(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  Args<Sig> a;
+  if (!a.bind(args, nargs, kw)) return nullptr;
+  auto formula = to_formula(a[0]);
   if (!formula) return nullptr;
-  auto src_start = to_u32(argv[1], "src_start");
+  auto src_start = to_u32(a[1]);
   if (!src_start) return nullptr;
-  auto src_end = to_u32(argv[2], "src_end");
+  auto src_end = to_u32(a[2]);
   if (!src_end) return nullptr;
-  auto final_start = to_u32(argv[3], "final_start");
+  auto final_start = to_u32(a[3]);
   if (!final_start) return nullptr;
   return new_text(Rewrite(formula->text, *src_start, *src_end, *final_start));
-}
-
-PyObject* column_move_impl(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-  return move_call<refs::adjust_refs_for_column_block_move>("adjust_refs_for_column_block_move",
-                                                            args, nargs, kw);
-}
-
-PyObject* column_move_data_impl(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-  return move_call<refs::adjust_refs_for_column_block_move_data_following>(
-      "adjust_refs_for_column_block_move_data_following", args, nargs, kw);
-}
-
-PyObject* row_move_impl(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-  return move_call<refs::adjust_refs_for_row_block_move>("adjust_refs_for_row_block_move", args,
-                                                         nargs, kw);
-}
-
-PyObject* row_move_data_impl(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-  return move_call<refs::adjust_refs_for_row_block_move_data_following>(
-      "adjust_refs_for_row_block_move_data_following", args, nargs, kw);
 }
 
 // ---- Copy/paste ----
 
 PyObject* shift_formula_refs_impl(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                   PyObject* kw) {
-  PyObject* argv[5];
-  if (!parse_args("shift_formula_refs", {"formula", "d_row", "d_col", "max_row", "max_col"}, 5,
-                  args, nargs, kw, argv))
-    return nullptr;
-  auto formula = to_formula(argv[0]);
+  Args<ShiftSig> a;
+  if (!a.bind(args, nargs, kw)) return nullptr;
+  auto formula = to_formula(a[0]);
   if (!formula) return nullptr;
-  auto d_row = to_i32(argv[1], "d_row");
+  auto d_row = to_i32(a[1]);
   if (!d_row) return nullptr;
-  auto d_col = to_i32(argv[2], "d_col");
+  auto d_col = to_i32(a[2]);
   if (!d_col) return nullptr;
-  auto max_row = to_u32(argv[3], "max_row");
+  auto max_row = to_u32(a[3]);
   if (!max_row) return nullptr;
-  auto max_col = to_u32(argv[4], "max_col");
+  auto max_col = to_u32(a[4]);
   if (!max_col) return nullptr;
   return new_text(refs::shift_formula_refs(formula->text, *d_row, *d_col, *max_row, *max_col));
 }
 
-#define TABRIX_MOVE_DOC(name, what)                                   \
-  name "(formula, src_start, src_end, final_start)\n--\n\n"           \
-       "Rewrite the references of a formula after the block of " what \
-       " src_start..src_end\n"                                        \
-       "(0-based, inclusive) moved so that its first one lands at final_start."
+#define TABRIX_MOVE_DOC(what)                                    \
+  "Rewrite the references of a formula after the block of " what \
+  " src_start..src_end\n"                                        \
+  "(0-based, inclusive) moved so that its first one lands at final_start."
+#define TABRIX_DATA_FOLLOWING \
+  "\nBounded ranges follow their data too (for named-range definitions)."
 
 }  // namespace
 
-PyMethodDef kRefsFunctions[] = {
-    method<extract_refs_impl>(
-        "extract_refs",
-        "extract_refs(formula)\n--\n\n"
-        "The references of a formula, in source order, as dicts with \"start\", \"end\"\n"
-        "(character offsets, \"=\" being 0), \"text\", \"kind\" (\"cell\", \"range\",\n"
-        "\"whole_column\", \"whole_row\", \"name\", \"spill\") and \"cells\" (cell ids)."),
-    method<rewrite_refs_for_deletion_impl>(
-        "rewrite_refs_for_deletion",
-        "rewrite_refs_for_deletion(formula, deleted_cols=None, deleted_rows=None)\n--\n\n"
-        "Replace the parts of references that point into deleted columns or rows (0-based)\n"
-        "with \"#REF!\"; nothing moves."),
-    method<adjust_refs_for_deletion_impl>(
-        "adjust_refs_for_deletion",
-        "adjust_refs_for_deletion(formula, deleted_cols=None, deleted_rows=None)\n--\n\n"
-        "Rewrite references for deleted columns and rows (0-based): shift them, trim ranges,\n"
-        "and turn references with no surviving cell into \"#REF!\"."),
-    method<adjust_refs_for_insertion_impl>(
-        "adjust_refs_for_insertion",
-        "adjust_refs_for_insertion(formula, inserted_cols=None, inserted_rows=None)\n--\n\n"
-        "Rewrite references for columns and rows inserted before the given 0-based indices\n"
-        "(an index listed twice inserts two)."),
-    method<column_move_impl>("adjust_refs_for_column_block_move",
-                             TABRIX_MOVE_DOC("adjust_refs_for_column_block_move", "columns")),
-    method<column_move_data_impl>(
-        "adjust_refs_for_column_block_move_data_following",
-        TABRIX_MOVE_DOC(
-            "adjust_refs_for_column_block_move_data_following",
-            "columns") "\nBounded ranges follow their data too (for named-range definitions)."),
-    method<row_move_impl>("adjust_refs_for_row_block_move",
-                          TABRIX_MOVE_DOC("adjust_refs_for_row_block_move", "rows")),
-    method<row_move_data_impl>(
-        "adjust_refs_for_row_block_move_data_following",
-        TABRIX_MOVE_DOC(
-            "adjust_refs_for_row_block_move_data_following",
-            "rows") "\nBounded ranges follow their data too (for named-range definitions)."),
-    method<shift_formula_refs_impl>(
-        "shift_formula_refs",
-        "shift_formula_refs(formula, d_row, d_col, max_row, max_col)\n--\n\n"
-        "Rewrite a formula for copy/paste: relative references move by d_row and d_col,\n"
-        "absolute ones stay, and a reference leaving 1..max_row or 1..max_col becomes\n"
-        "\"#REF!\"."),
+PyMethodDef kExtractFunctions[] = {
+    method<extract_refs_impl, ExtractRefsSig,
+           "The references of a formula, in source order, as dicts with \"start\", \"end\"\n"
+           "(character offsets, \"=\" being 0), \"text\", \"kind\" (\"cell\", \"range\",\n"
+           "\"whole_column\", \"whole_row\", \"name\", \"spill\") and \"cells\" (cell ids).">(),
     {nullptr, nullptr, 0, nullptr},
 };
+
+PyMethodDef kRewriteFunctions[] = {
+    method<deletion_impl<RewriteForDeletionSig, refs::rewrite_refs_for_deletion>,
+           RewriteForDeletionSig,
+           "Replace the parts of references that point into deleted columns or rows (0-based)\n"
+           "with \"#REF!\"; nothing moves.">(),
+    method<deletion_impl<AdjustForDeletionSig, refs::adjust_refs_for_deletion>,
+           AdjustForDeletionSig,
+           "Rewrite references for deleted columns and rows (0-based): shift them, trim ranges,\n"
+           "and turn references with no surviving cell into \"#REF!\".">(),
+    method<deletion_impl<AdjustForInsertionSig, refs::adjust_refs_for_insertion>,
+           AdjustForInsertionSig,
+           "Rewrite references for columns and rows inserted before the given 0-based indices\n"
+           "(an index listed twice inserts two).">(),
+    method<move_impl<ColumnMoveSig, refs::adjust_refs_for_column_block_move>, ColumnMoveSig,
+           TABRIX_MOVE_DOC("columns")>(),
+    method<move_impl<ColumnMoveDataSig, refs::adjust_refs_for_column_block_move_data_following>,
+           ColumnMoveDataSig, TABRIX_MOVE_DOC("columns") TABRIX_DATA_FOLLOWING>(),
+    method<move_impl<RowMoveSig, refs::adjust_refs_for_row_block_move>, RowMoveSig,
+           TABRIX_MOVE_DOC("rows")>(),
+    method<move_impl<RowMoveDataSig, refs::adjust_refs_for_row_block_move_data_following>,
+           RowMoveDataSig, TABRIX_MOVE_DOC("rows") TABRIX_DATA_FOLLOWING>(),
+    method<shift_formula_refs_impl, ShiftSig,
+           "Rewrite a formula for copy/paste: relative references move by d_row and d_col,\n"
+           "absolute ones stay, and a reference leaving 1..max_row or 1..max_col becomes\n"
+           "\"#REF!\".">(),
+    {nullptr, nullptr, 0, nullptr},
+};
+
+#undef TABRIX_MOVE_DOC
+#undef TABRIX_DATA_FOLLOWING
 
 }  // namespace tabrix::py

@@ -48,11 +48,32 @@ PyObject* status_to_py(const SheetStatus& status) {
 
 namespace {
 
+using SetCellsSig = Signature<"set_cells($self, changes)">;
+using SetCellsTypedSig = Signature<"set_cells_typed($self, changes)">;
+using GetSig = Signature<"get($self, cell_id)">;
+using GetTypedSig = Signature<"get_typed($self, cell_id)">;
+using GetAllSig = Signature<"get_all($self)">;
+using GetAllTypedSig = Signature<"get_all_typed($self)">;
+using GetArraySig = Signature<"get_array($self, cell_id)">;
+using GetArrayTypedSig = Signature<"get_array_typed($self, cell_id)">;
+using SpillAtSig = Signature<"spill_at($self, cell_id)">;
+using OwnerOfSig = Signature<"owner_of($self, cell_id)">;
+using NamesSig = Signature<"names($self)">;
+using GetNameSig = Signature<"get_name($self, name)">;
+using SetNameSig = Signature<"set_name($self, name, definition)">;
+using RemoveNameSig = Signature<"remove_name($self, name)">;
+using PinValueSig = Signature<"pin_value($self, cell_id, rows)">;
+using UnpinValueSig = Signature<"unpin_value($self, cell_id)">;
+using IsPinnedSig = Signature<"is_pinned($self, cell_id)">;
+using PinnedCellsSig = Signature<"pinned_cells($self)">;
+using SheetSig = Signature<"Sheet()">;
+
 using Changes = std::vector<std::pair<std::string, PyObject*>>;
 
 // A sequence of (str, object) pairs; the objects stay borrowed from `holder`'s items.
-std::optional<Changes> to_pairs(PyObject* obj, const char* name, Ref& holder) {
-  holder = to_sequence(obj, name);
+std::optional<Changes> to_pairs(Arg arg, Ref& holder) {
+  const char* name = arg.name;
+  holder = to_sequence(arg);
   if (!holder) return std::nullopt;
   Py_ssize_t n = PySequence_Fast_GET_SIZE(holder.get());
   Changes out;
@@ -63,7 +84,7 @@ std::optional<Changes> to_pairs(PyObject* obj, const char* name, Ref& holder) {
       raise_argument_error(name, "expected a sequence of (cell id, value) tuples");
       return std::nullopt;
     }
-    auto id = to_str(PyTuple_GET_ITEM(item, 0), name);
+    auto id = to_str({PyTuple_GET_ITEM(item, 0), name});
     if (!id) return std::nullopt;
     out.emplace_back(std::string(*id), PyTuple_GET_ITEM(item, 1));
   }
@@ -73,15 +94,15 @@ std::optional<Changes> to_pairs(PyObject* obj, const char* name, Ref& holder) {
 PyObject* set_cells(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   ExclusiveBorrow b(self);
   if (!b.ok()) return nullptr;
-  PyObject* arg;
-  if (!parse_args("set_cells", {"changes"}, 1, args, nargs, kw, &arg)) return nullptr;
+  Args<SetCellsSig> a;
+  if (!a.bind(args, nargs, kw)) return nullptr;
   Ref holder;
-  auto pairs = to_pairs(arg, "changes", holder);
+  auto pairs = to_pairs(a[0], holder);
   if (!pairs) return nullptr;
   std::vector<std::pair<std::string, std::string>> changes;
   changes.reserve(pairs->size());
   for (auto& [id, value] : *pairs) {
-    auto text = to_str(value, "changes");
+    auto text = to_str({value, a[0].name});
     if (!text) return nullptr;
     changes.emplace_back(std::move(id), std::string(*text));
   }
@@ -96,10 +117,10 @@ PyObject* wrap_payload_error(const std::string& id) {
 PyObject* set_cells_typed(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   ExclusiveBorrow b(self);
   if (!b.ok()) return nullptr;
-  PyObject* arg;
-  if (!parse_args("set_cells_typed", {"changes"}, 1, args, nargs, kw, &arg)) return nullptr;
+  Args<SetCellsTypedSig> a;
+  if (!a.bind(args, nargs, kw)) return nullptr;
   Ref holder;
-  auto pairs = to_pairs(arg, "changes", holder);
+  auto pairs = to_pairs(a[0], holder);
   if (!pairs) return nullptr;
   std::vector<std::pair<std::string, CellInput>> changes;
   changes.reserve(pairs->size());
@@ -118,7 +139,7 @@ PyObject* set_cells_typed(PyObject* self, PyObject* const* args, Py_ssize_t narg
 PyObject* get(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   SharedBorrow b(self);
   if (!b.ok()) return nullptr;
-  auto id = one_str("get", "cell_id", args, nargs, kw);
+  auto id = one_str<GetSig>(args, nargs, kw);
   if (!id) return nullptr;
   return text_or_none(b.sheet().get(*id));
 }
@@ -126,15 +147,15 @@ PyObject* get(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject*
 PyObject* get_typed(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   SharedBorrow b(self);
   if (!b.ok()) return nullptr;
-  auto id = one_str("get_typed", "cell_id", args, nargs, kw);
+  auto id = one_str<GetTypedSig>(args, nargs, kw);
   if (!id) return nullptr;
   return value_to_py(b.sheet().get(*id));
 }
 
-template <PyObject* (*Convert)(const CellValue&)>
-PyObject* all_values(PyObject* self, const char* func, Py_ssize_t nargs, PyObject* kw) {
+template <class Sig, PyObject* (*Convert)(const CellValue&)>
+PyObject* all_values(PyObject* self, PyObject* const*, Py_ssize_t nargs, PyObject* kw) {
   SharedBorrow b(self);
-  if (!b.ok() || !no_args(func, nargs, kw)) return nullptr;
+  if (!b.ok() || !no_args<Sig>(nargs, kw)) return nullptr;
   Ref dict = Ref::steal(PyDict_New());
   if (!dict) return nullptr;
   for (const auto& [id, value] : b.sheet().values()) {
@@ -150,20 +171,11 @@ PyObject* display_text(const CellValue& v) {
   return new_str(v.display());
 }
 
-PyObject* get_all(PyObject* self, PyObject* const*, Py_ssize_t nargs, PyObject* kw) {
-  return all_values<display_text>(self, "get_all", nargs, kw);
-}
-
-PyObject* get_all_typed(PyObject* self, PyObject* const*, Py_ssize_t nargs, PyObject* kw) {
-  return all_values<value_to_py>(self, "get_all_typed", nargs, kw);
-}
-
-template <PyObject* (*Convert)(const CellValue&)>
-PyObject* array_rows(PyObject* self, const char* func, PyObject* const* args, Py_ssize_t nargs,
-                     PyObject* kw) {
+template <class Sig, PyObject* (*Convert)(const CellValue&)>
+PyObject* array_rows(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   SharedBorrow b(self);
   if (!b.ok()) return nullptr;
-  auto id = one_str(func, "cell_id", args, nargs, kw);
+  auto id = one_str<Sig>(args, nargs, kw);
   if (!id) return nullptr;
   const ArrayValue* array = b.sheet().spill_array(*id);
   if (!array) Py_RETURN_NONE;
@@ -182,28 +194,25 @@ PyObject* array_rows(PyObject* self, const char* func, PyObject* const* args, Py
   return rows.release();
 }
 
-PyObject* get_array(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-  return array_rows<display_text>(self, "get_array", args, nargs, kw);
-}
-
-PyObject* get_array_typed(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-  return array_rows<value_to_py>(self, "get_array_typed", args, nargs, kw);
-}
-
 PyObject* spill_at(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   SharedBorrow b(self);
   if (!b.ok()) return nullptr;
-  auto id = one_str("spill_at", "cell_id", args, nargs, kw);
+  auto id = one_str<SpillAtSig>(args, nargs, kw);
   if (!id) return nullptr;
   const SpillRegion* region = b.sheet().spill_at(*id);
   if (!region) Py_RETURN_NONE;
-  return Py_BuildValue("{s:I,s:I}", "rows", region->rows, "cols", region->cols);
+  Ref dict = Ref::steal(PyDict_New());
+  if (!dict ||
+      !set_item(dict.get(), Key::Rows, Ref::steal(PyLong_FromUnsignedLong(region->rows))) ||
+      !set_item(dict.get(), Key::Cols, Ref::steal(PyLong_FromUnsignedLong(region->cols))))
+    return nullptr;
+  return dict.release();
 }
 
 PyObject* owner_of(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   SharedBorrow b(self);
   if (!b.ok()) return nullptr;
-  auto id = one_str("owner_of", "cell_id", args, nargs, kw);
+  auto id = one_str<OwnerOfSig>(args, nargs, kw);
   if (!id) return nullptr;
   const std::string* owner = b.sheet().owner_of(*id);
   if (!owner) Py_RETURN_NONE;
@@ -212,7 +221,7 @@ PyObject* owner_of(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyOb
 
 PyObject* names(PyObject* self, PyObject* const*, Py_ssize_t nargs, PyObject* kw) {
   SharedBorrow b(self);
-  if (!b.ok() || !no_args("names", nargs, kw)) return nullptr;
+  if (!b.ok() || !no_args<NamesSig>(nargs, kw)) return nullptr;
   Ref dict = Ref::steal(PyDict_New());
   if (!dict) return nullptr;
   for (const auto& [name, definition] : b.sheet().names()) {
@@ -226,7 +235,7 @@ PyObject* names(PyObject* self, PyObject* const*, Py_ssize_t nargs, PyObject* kw
 PyObject* get_name(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   SharedBorrow b(self);
   if (!b.ok()) return nullptr;
-  auto name = one_str("get_name", "name", args, nargs, kw);
+  auto name = one_str<GetNameSig>(args, nargs, kw);
   if (!name) return nullptr;
   const std::string* definition = b.sheet().get_name(*name);
   if (!definition) Py_RETURN_NONE;
@@ -236,11 +245,11 @@ PyObject* get_name(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyOb
 PyObject* set_name(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   ExclusiveBorrow b(self);
   if (!b.ok()) return nullptr;
-  PyObject* argv[2];
-  if (!parse_args("set_name", {"name", "definition"}, 2, args, nargs, kw, argv)) return nullptr;
-  auto name = to_str(argv[0], "name");
+  Args<SetNameSig> a;
+  if (!a.bind(args, nargs, kw)) return nullptr;
+  auto name = to_str(a[0]);
   if (!name) return nullptr;
-  auto definition = to_str(argv[1], "definition");
+  auto definition = to_str(a[1]);
   if (!definition) return nullptr;
   return status_to_py(b.sheet().set_name(*name, std::string(*definition)));
 }
@@ -248,7 +257,7 @@ PyObject* set_name(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyOb
 PyObject* remove_name(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   ExclusiveBorrow b(self);
   if (!b.ok()) return nullptr;
-  auto name = one_str("remove_name", "name", args, nargs, kw);
+  auto name = one_str<RemoveNameSig>(args, nargs, kw);
   if (!name) return nullptr;
   return status_to_py(b.sheet().remove_name(*name));
 }
@@ -256,17 +265,17 @@ PyObject* remove_name(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
 PyObject* pin_value(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   ExclusiveBorrow b(self);
   if (!b.ok()) return nullptr;
-  PyObject* argv[2];
-  if (!parse_args("pin_value", {"cell_id", "rows"}, 2, args, nargs, kw, argv)) return nullptr;
-  auto id = to_str(argv[0], "cell_id");
+  Args<PinValueSig> a;
+  if (!a.bind(args, nargs, kw)) return nullptr;
+  auto id = to_str(a[0]);
   if (!id) return nullptr;
-  Ref seq = to_sequence(argv[1], "rows");
+  Ref seq = to_sequence(a[1]);
   if (!seq) return nullptr;
   Py_ssize_t n = PySequence_Fast_GET_SIZE(seq.get());
   std::vector<std::vector<CellValue>> rows;
   rows.reserve(size_t(n));
   for (Py_ssize_t i = 0; i < n; ++i) {
-    auto texts = to_str_list(PySequence_Fast_GET_ITEM(seq.get(), i), "rows");
+    auto texts = to_str_list({PySequence_Fast_GET_ITEM(seq.get(), i), a[1].name});
     if (!texts) return nullptr;
     auto& row = rows.emplace_back();
     row.reserve(texts->size());
@@ -280,7 +289,7 @@ PyObject* pin_value(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyO
 PyObject* unpin_value(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   ExclusiveBorrow b(self);
   if (!b.ok()) return nullptr;
-  auto id = one_str("unpin_value", "cell_id", args, nargs, kw);
+  auto id = one_str<UnpinValueSig>(args, nargs, kw);
   if (!id) return nullptr;
   b.sheet().unpin_value(*id);
   Py_RETURN_NONE;
@@ -289,14 +298,14 @@ PyObject* unpin_value(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
 PyObject* is_pinned(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   SharedBorrow b(self);
   if (!b.ok()) return nullptr;
-  auto id = one_str("is_pinned", "cell_id", args, nargs, kw);
+  auto id = one_str<IsPinnedSig>(args, nargs, kw);
   if (!id) return nullptr;
   return PyBool_FromLong(b.sheet().is_pinned(*id));
 }
 
 PyObject* pinned_cells(PyObject* self, PyObject* const*, Py_ssize_t nargs, PyObject* kw) {
   SharedBorrow b(self);
-  if (!b.ok() || !no_args("pinned_cells", nargs, kw)) return nullptr;
+  if (!b.ok() || !no_args<PinnedCellsSig>(nargs, kw)) return nullptr;
   std::vector<std::string> ids = b.sheet().pinned_cells();
   Ref list = Ref::steal(PyList_New(Py_ssize_t(ids.size())));
   if (!list) return nullptr;
@@ -382,72 +391,43 @@ PyMemberDef sheet_members[] = {
 }  // namespace
 
 PyMethodDef kSheetMethods[] = {
-    method<set_cells>(
-        "set_cells",
-        "set_cells($self, changes)\n--\n\n"
-        "Write raw texts: a sequence of (cell id, text) tuples; an empty text deletes\n"
-        "the cell. Recalculates; raises ValueError for a cycle (changes stay stored)."),
-    method<set_cells_typed>(
-        "set_cells_typed",
-        "set_cells_typed($self, changes)\n--\n\n"
-        "Write typed values: a sequence of (cell id, payload dict) tuples, each payload with a\n"
-        "\"kind\" of raw, empty, string, number, boolean or custom. Nothing is stored when a\n"
-        "payload is invalid."),
-    method<get>("get",
-                "get($self, cell_id)\n--\n\n"
-                "The computed value's text, or None for an empty cell."),
-    method<get_typed>("get_typed",
-                      "get_typed($self, cell_id)\n--\n\n"
-                      "The computed value as int, float, str, bool, custom value dict or None."),
-    method<get_all>("get_all",
-                    "get_all($self)\n--\n\n"
-                    "Dict of cell id -> text for every cell with a value."),
-    method<get_all_typed>("get_all_typed",
-                          "get_all_typed($self)\n--\n\n"
-                          "Dict of cell id -> typed value for every cell with a value."),
-    method<get_array>("get_array",
-                      "get_array($self, cell_id)\n--\n\n"
-                      "The array spilled from an anchor as rows of texts, or None."),
-    method<get_array_typed>("get_array_typed",
-                            "get_array_typed($self, cell_id)\n--\n\n"
-                            "The array spilled from an anchor as rows of typed values, or None."),
-    method<spill_at>("spill_at",
-                     "spill_at($self, cell_id)\n--\n\n"
-                     "{\"rows\": int, \"cols\": int} of the spill anchored at cell_id, or None."),
-    method<owner_of>("owner_of",
-                     "owner_of($self, cell_id)\n--\n\n"
-                     "The anchor of the spill that wrote cell_id, or None."),
-    method<names>("names",
-                  "names($self)\n--\n\n"
-                  "Dict of upper-cased name -> definition text."),
-    method<get_name>("get_name",
-                     "get_name($self, name)\n--\n\n"
-                     "The definition of a name (any case), or None."),
-    method<set_name>("set_name",
-                     "set_name($self, name, definition)\n--\n\n"
-                     "Define a workbook-global name; raises ValueError for an invalid name or an\n"
-                     "unparseable formula definition."),
-    method<remove_name>("remove_name",
-                        "remove_name($self, name)\n--\n\n"
-                        "Remove a name (no error when it is not defined)."),
-    method<pin_value>("pin_value",
-                      "pin_value($self, cell_id, rows)\n--\n\n"
-                      "Pin a rectangular array of texts at an anchor cell; it overrides the\n"
-                      "cell's input and spills like an array result."),
-    method<unpin_value>("unpin_value",
-                        "unpin_value($self, cell_id)\n--\n\n"
-                        "Remove the pin at cell_id, if any."),
-    method<is_pinned>("is_pinned",
-                      "is_pinned($self, cell_id)\n--\n\n"
-                      "True when cell_id is a pin anchor."),
-    method<pinned_cells>("pinned_cells",
-                         "pinned_cells($self)\n--\n\n"
-                         "The pin anchors, sorted as text."),
+    method<set_cells, SetCellsSig,
+           "Write raw texts: a sequence of (cell id, text) tuples; an empty text deletes\n"
+           "the cell. Recalculates; raises ValueError for a cycle (changes stay stored).">(),
+    method<set_cells_typed, SetCellsTypedSig,
+           "Write typed values: a sequence of (cell id, payload dict) tuples, each payload with a\n"
+           "\"kind\" of raw, empty, string, number, boolean or custom. Nothing is stored when a\n"
+           "payload is invalid.">(),
+    method<get, GetSig, "The computed value's text, or None for an empty cell.">(),
+    method<get_typed, GetTypedSig,
+           "The computed value as int, float, str, bool, custom value dict or None.">(),
+    method<all_values<GetAllSig, display_text>, GetAllSig,
+           "Dict of cell id -> text for every cell with a value.">(),
+    method<all_values<GetAllTypedSig, value_to_py>, GetAllTypedSig,
+           "Dict of cell id -> typed value for every cell with a value.">(),
+    method<array_rows<GetArraySig, display_text>, GetArraySig,
+           "The array spilled from an anchor as rows of texts, or None.">(),
+    method<array_rows<GetArrayTypedSig, value_to_py>, GetArrayTypedSig,
+           "The array spilled from an anchor as rows of typed values, or None.">(),
+    method<spill_at, SpillAtSig,
+           "{\"rows\": int, \"cols\": int} of the spill anchored at cell_id, or None.">(),
+    method<owner_of, OwnerOfSig, "The anchor of the spill that wrote cell_id, or None.">(),
+    method<names, NamesSig, "Dict of upper-cased name -> definition text.">(),
+    method<get_name, GetNameSig, "The definition of a name (any case), or None.">(),
+    method<set_name, SetNameSig,
+           "Define a workbook-global name; raises ValueError for an invalid name or an\n"
+           "unparseable formula definition.">(),
+    method<remove_name, RemoveNameSig, "Remove a name (no error when it is not defined).">(),
+    method<pin_value, PinValueSig,
+           "Pin a rectangular array of texts at an anchor cell; it overrides the\n"
+           "cell's input and spills like an array result.">(),
+    method<unpin_value, UnpinValueSig, "Remove the pin at cell_id, if any.">(),
+    method<is_pinned, IsPinnedSig, "True when cell_id is a pin anchor.">(),
+    method<pinned_cells, PinnedCellsSig, "The pin anchors, sorted as text.">(),
     {nullptr, nullptr, 0, nullptr},
 };
 
-constexpr const char* kSheetDoc =
-    "Sheet()\n--\n\n"
+constexpr const char* kSheetDoc = SheetSig::kDoc<
     "One sheet of cells addressed by A1 ids (\"B12\"), with formulas, dynamic arrays that\n"
     "spill, workbook-global named ranges and pinned values.\n\n"
     "Every change recalculates the whole sheet before it returns, so reads always see\n"
@@ -460,7 +440,7 @@ constexpr const char* kSheetDoc =
     "    >>> sheet\n"
     "    <tabrix.Sheet: 2 inputs, 1 name, 0 pins>\n\n"
     "A cycle raises ValueError and leaves the inputs stored. Custom functions and value\n"
-    "types written in Python are added with register_function and register_type.";
+    "types written in Python are added with register_function and register_type.">.data();
 
 PyObject* make_sheet_type() {
   static std::vector<PyMethodDef> methods;

@@ -45,8 +45,8 @@ class ExclusiveBorrow {
 // Method tables of the Sheet class, one per file that contributes methods; each ends with a
 // null entry. The class's methods are their concatenation in this order.
 extern PyMethodDef kSheetMethods[];         // sheet.cpp: cells, values, spills, names, pins
-extern PyMethodDef kSheetEditorMethods[];   // editor.cpp: list_functions, signature_help, complete
-extern PyMethodDef kSheetPackMethods[];     // packs.cpp: register_url
+extern PyMethodDef kSheetEditorMethods[];   // editor.cpp: catalog, signature help, completion
+extern PyMethodDef kSheetPackMethods[];     // packs.cpp: installing the optional packs
 extern PyMethodDef kSheetPersistMethods[];  // sheet_persist.cpp: inputs, saved form, copies
 extern PyMethodDef kSheetEditMethods[];     // sheet_edit.cpp: structural edits
 

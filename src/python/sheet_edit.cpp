@@ -1,5 +1,5 @@
-// Sheet methods for structural edits in place: insert_rows, delete_rows, insert_cols,
-// delete_cols, move_rows, move_cols and copy_range. Each returns a summary dict
+// Sheet methods for structural edits in place: inserting, deleting and moving rows and
+// columns, and pasting a block. Each returns a summary dict
 // {"cells_moved": int, "cells_removed": int, "formulas_rewritten": int}.
 #include "core/sheet_edit.h"
 #include "core/a1.h"
@@ -12,10 +12,19 @@ namespace {
 
 using edit::Axis;
 
+using InsertRowsSig = Signature<"insert_rows($self, at, count)">;
+using DeleteRowsSig = Signature<"delete_rows($self, at, count)">;
+using InsertColsSig = Signature<"insert_cols($self, at, count)">;
+using DeleteColsSig = Signature<"delete_cols($self, at, count)">;
+using MoveRowsSig = Signature<"move_rows($self, start, count, to)">;
+using MoveColsSig = Signature<"move_cols($self, start, count, to)">;
+using CopyRangeSig = Signature<"copy_range($self, source, target)">;
+
 // A 1-based row number, or a column given by its number or its letters ("A" is 1).
-std::optional<uint32_t> line_arg(PyObject* obj, const char* name, Axis axis) {
-  if (axis == Axis::Cols && PyUnicode_Check(obj)) {
-    auto letters = to_str(obj, name);
+std::optional<uint32_t> line_arg(Arg arg, Axis axis) {
+  const char* name = arg.name;
+  if (axis == Axis::Cols && PyUnicode_Check(arg.obj)) {
+    auto letters = to_str(arg);
     if (!letters) return std::nullopt;
     auto index = range::col_to_index(*letters);
     if (!index || *index >= edit::last_line(Axis::Cols)) {
@@ -25,7 +34,7 @@ std::optional<uint32_t> line_arg(PyObject* obj, const char* name, Axis axis) {
     }
     return *index + 1;
   }
-  return to_u32(obj, name);
+  return to_u32(arg);
 }
 
 PyObject* summary_to_py(const edit::EditDone& done) {
@@ -41,64 +50,44 @@ PyObject* result_to_py(const edit::EditResult& result) {
   return summary_to_py(*result);
 }
 
-template <Axis A, edit::EditResult (*Edit)(Sheet&, Axis, uint32_t, uint32_t)>
-PyObject* two_lines(PyObject* self, const char* func, PyObject* const* args, Py_ssize_t nargs,
-                    PyObject* kw) {
+// (at, count)
+template <class Sig, Axis A, edit::EditResult (*Edit)(Sheet&, Axis, uint32_t, uint32_t)>
+PyObject* two_lines(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   ExclusiveBorrow b(self);
   if (!b.ok()) return nullptr;
-  PyObject* argv[2];
-  if (!parse_args(func, {"at", "count"}, 2, args, nargs, kw, argv)) return nullptr;
-  auto at = line_arg(argv[0], "at", A);
+  Args<Sig> a;
+  if (!a.bind(args, nargs, kw)) return nullptr;
+  auto at = line_arg(a[0], A);
   if (!at) return nullptr;
-  auto count = to_u32(argv[1], "count");
+  auto count = to_u32(a[1]);
   if (!count) return nullptr;
   return result_to_py(Edit(b.sheet(), A, *at, *count));
 }
 
-PyObject* insert_rows(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-  return two_lines<Axis::Rows, edit::insert>(self, "insert_rows", args, nargs, kw);
-}
-PyObject* delete_rows(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-  return two_lines<Axis::Rows, edit::remove>(self, "delete_rows", args, nargs, kw);
-}
-PyObject* insert_cols(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-  return two_lines<Axis::Cols, edit::insert>(self, "insert_cols", args, nargs, kw);
-}
-PyObject* delete_cols(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-  return two_lines<Axis::Cols, edit::remove>(self, "delete_cols", args, nargs, kw);
-}
-
-template <Axis A>
-PyObject* move_lines(PyObject* self, const char* func, PyObject* const* args, Py_ssize_t nargs,
-                     PyObject* kw) {
+// (start, count, to)
+template <class Sig, Axis A>
+PyObject* move_lines(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   ExclusiveBorrow b(self);
   if (!b.ok()) return nullptr;
-  PyObject* argv[3];
-  if (!parse_args(func, {"start", "count", "to"}, 3, args, nargs, kw, argv)) return nullptr;
-  auto start = line_arg(argv[0], "start", A);
+  Args<Sig> a;
+  if (!a.bind(args, nargs, kw)) return nullptr;
+  auto start = line_arg(a[0], A);
   if (!start) return nullptr;
-  auto count = to_u32(argv[1], "count");
+  auto count = to_u32(a[1]);
   if (!count) return nullptr;
-  auto to = line_arg(argv[2], "to", A);
+  auto to = line_arg(a[2], A);
   if (!to) return nullptr;
   return result_to_py(edit::move(b.sheet(), A, *start, *count, *to));
-}
-
-PyObject* move_rows(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-  return move_lines<Axis::Rows>(self, "move_rows", args, nargs, kw);
-}
-PyObject* move_cols(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-  return move_lines<Axis::Cols>(self, "move_cols", args, nargs, kw);
 }
 
 PyObject* copy_range(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   ExclusiveBorrow b(self);
   if (!b.ok()) return nullptr;
-  PyObject* argv[2];
-  if (!parse_args("copy_range", {"source", "target"}, 2, args, nargs, kw, argv)) return nullptr;
-  auto source = to_str(argv[0], "source");
+  Args<CopyRangeSig> a;
+  if (!a.bind(args, nargs, kw)) return nullptr;
+  auto source = to_str(a[0]);
   if (!source) return nullptr;
-  auto target = to_str(argv[1], "target");
+  auto target = to_str(a[1]);
   if (!target) return nullptr;
   return result_to_py(edit::copy_range(b.sheet(), *source, *target));
 }
@@ -106,34 +95,27 @@ PyObject* copy_range(PyObject* self, PyObject* const* args, Py_ssize_t nargs, Py
 }  // namespace
 
 PyMethodDef kSheetEditMethods[] = {
-    method<insert_rows>("insert_rows",
-                        "insert_rows($self, at, count)\n--\n\n"
-                        "Put count empty rows before row at (1-based), moving cells, pins and\n"
-                        "references below. Returns a summary dict."),
-    method<delete_rows>("delete_rows",
-                        "delete_rows($self, at, count)\n--\n\n"
-                        "Delete rows at to at + count - 1; references into them become #REF!.\n"
-                        "Returns a summary dict."),
-    method<insert_cols>("insert_cols",
-                        "insert_cols($self, at, count)\n--\n\n"
-                        "Put count empty columns before column at (a number from 1 or letters).\n"
-                        "Returns a summary dict."),
-    method<delete_cols>("delete_cols",
-                        "delete_cols($self, at, count)\n--\n\n"
-                        "Delete count columns from column at (a number from 1 or letters).\n"
-                        "Returns a summary dict."),
-    method<move_rows>("move_rows",
-                      "move_rows($self, start, count, to)\n--\n\n"
-                      "Move rows start to start + count - 1 so that the first becomes row to.\n"
-                      "Returns a summary dict."),
-    method<move_cols>("move_cols",
-                      "move_cols($self, start, count, to)\n--\n\n"
-                      "Move count columns from column start so that the first becomes column to.\n"
-                      "Returns a summary dict."),
-    method<copy_range>("copy_range",
-                       "copy_range($self, source, target)\n--\n\n"
-                       "Paste the block source (\"A1:B3\") with its top-left cell at target,\n"
-                       "shifting relative references. Returns a summary dict."),
+    method<two_lines<InsertRowsSig, Axis::Rows, edit::insert>, InsertRowsSig,
+           "Put count empty rows before row at (1-based), moving cells, pins and\n"
+           "references below. Returns a summary dict.">(),
+    method<two_lines<DeleteRowsSig, Axis::Rows, edit::remove>, DeleteRowsSig,
+           "Delete rows at to at + count - 1; references into them become #REF!.\n"
+           "Returns a summary dict.">(),
+    method<two_lines<InsertColsSig, Axis::Cols, edit::insert>, InsertColsSig,
+           "Put count empty columns before column at (a number from 1 or letters).\n"
+           "Returns a summary dict.">(),
+    method<two_lines<DeleteColsSig, Axis::Cols, edit::remove>, DeleteColsSig,
+           "Delete count columns from column at (a number from 1 or letters).\n"
+           "Returns a summary dict.">(),
+    method<move_lines<MoveRowsSig, Axis::Rows>, MoveRowsSig,
+           "Move rows start to start + count - 1 so that the first becomes row to.\n"
+           "Returns a summary dict.">(),
+    method<move_lines<MoveColsSig, Axis::Cols>, MoveColsSig,
+           "Move count columns from column start so that the first becomes column to.\n"
+           "Returns a summary dict.">(),
+    method<copy_range, CopyRangeSig,
+           "Paste the block source (\"A1:B3\") with its top-left cell at target,\n"
+           "shifting relative references. Returns a summary dict.">(),
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/ascii.h"
 #include "core/names.h"
 #include "core/parser.h"
 #include "python/args.h"
@@ -183,7 +184,7 @@ bool each_pair(PyObject* list, const char* key, F&& visit) {
 
 bool read_input(Loaded& out, const std::string& where, std::string id, PyObject* obj) {
   if (PyUnicode_Check(obj)) {
-    auto text = to_str(obj, "inputs");
+    auto text = to_str({obj, "inputs"});
     if (!text) return false;
     out.contents.inputs.emplace_back(std::move(id), CellInput(std::string(*text)));
     return true;
@@ -201,15 +202,14 @@ bool read_input(Loaded& out, const std::string& where, std::string id, PyObject*
 bool read_name(Loaded& out, const std::string& where, std::string name, PyObject* obj) {
   if (!PyUnicode_Check(obj)) return bad(where, "definition must be str, got " + type_name(obj));
   if (auto message = names::validate_name(name)) return bad(where, *message);
-  auto definition = to_str(obj, "names");
+  auto definition = to_str({obj, "names"});
   if (!definition) return false;
   if (!definition->empty() && (*definition)[0] == '=') {
     auto parsed = Parser::parse(*definition);
     if (!parsed) return bad(where, parsed.error());
   }
   // Names are stored upper-cased, as set_name stores them.
-  for (char& c : name)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  for (char& c : name) c = ascii_upper(c);
   out.contents.names.emplace_back(std::move(name), std::string(*definition));
   return true;
 }
@@ -225,7 +225,7 @@ bool read_pin(Loaded& out, const std::string& where, std::string anchor, PyObjec
   for (Py_ssize_t i = 0; i < n; ++i) {
     PyObject* row = PyTuple_GET_ITEM(rows.get(), i);
     if (!PyList_Check(row)) return bad(where, "each row must be a list, got " + type_name(row));
-    auto texts = to_str_list(row, "pins");
+    auto texts = to_str_list({row, "pins"});
     if (!texts) {
       PyErr_Clear();
       return bad(where, "each row must be a list of str");
@@ -351,10 +351,21 @@ PyObject* apply_loaded(Sheet& sheet, Loaded loaded) {
 
 // ---- Methods ----
 
+using GetInputSig = Signature<"get_input($self, cell_id)">;
+using InputsSig = Signature<"inputs($self)">;
+using ToDictSig = Signature<"to_dict($self)">;
+using LoadDictSig = Signature<"load_dict($self, d)">;
+using SaveSig = Signature<"save($self, path)">;
+using LoadSig = Signature<"load($self, path)">;
+using ReduceSig = Signature<"__reduce__($self)">;
+using SetStateSig = Signature<"__setstate__($self, state)">;
+using CopySig = Signature<"__copy__($self)">;
+using DeepCopySig = Signature<"__deepcopy__($self, memo)">;
+
 PyObject* get_input(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   SharedBorrow b(self);
   if (!b.ok()) return nullptr;
-  auto id = one_str("get_input", "cell_id", args, nargs, kw);
+  auto id = one_str<GetInputSig>(args, nargs, kw);
   if (!id) return nullptr;
   const std::string* text = b.sheet().inputs().find(*id);
   if (!text) Py_RETURN_NONE;
@@ -364,7 +375,7 @@ PyObject* get_input(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyO
 
 PyObject* inputs(PyObject* self, PyObject* const*, Py_ssize_t nargs, PyObject* kw) {
   SharedBorrow b(self);
-  if (!b.ok() || !no_args("inputs", nargs, kw)) return nullptr;
+  if (!b.ok() || !no_args<InputsSig>(nargs, kw)) return nullptr;
   Ref dict = Ref::steal(PyDict_New());
   if (!dict) return nullptr;
   for (const auto& [id, text] : b.sheet().inputs()) {
@@ -378,16 +389,16 @@ PyObject* inputs(PyObject* self, PyObject* const*, Py_ssize_t nargs, PyObject* k
 
 PyObject* to_dict(PyObject* self, PyObject* const*, Py_ssize_t nargs, PyObject* kw) {
   SharedBorrow b(self);
-  if (!b.ok() || !no_args("to_dict", nargs, kw)) return nullptr;
+  if (!b.ok() || !no_args<ToDictSig>(nargs, kw)) return nullptr;
   return saved_form(b.sheet()).release();
 }
 
 PyObject* load_dict(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   ExclusiveBorrow b(self);
   if (!b.ok()) return nullptr;
-  PyObject* d;
-  if (!parse_args("load_dict", {"d"}, 1, args, nargs, kw, &d)) return nullptr;
-  auto loaded = read_saved_form(d);
+  Args<LoadDictSig> a;
+  if (!a.bind(args, nargs, kw)) return nullptr;
+  auto loaded = read_saved_form(a[0].obj);
   if (!loaded) return nullptr;
   return apply_loaded(b.sheet(), std::move(*loaded));
 }
@@ -424,9 +435,9 @@ bool write_all(int fd, std::string_view data) {
 PyObject* save(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   SharedBorrow b(self);
   if (!b.ok()) return nullptr;
-  PyObject* arg;
-  if (!parse_args("save", {"path"}, 1, args, nargs, kw, &arg)) return nullptr;
-  Ref path_bytes = fs_path(arg);
+  Args<SaveSig> a;
+  if (!a.bind(args, nargs, kw)) return nullptr;
+  Ref path_bytes = fs_path(a[0].obj);
   if (!path_bytes) return nullptr;
   const std::string path = PyBytes_AS_STRING(path_bytes.get());
   Ref form = saved_form(b.sheet());
@@ -465,9 +476,9 @@ PyObject* save(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
 PyObject* load(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   ExclusiveBorrow b(self);
   if (!b.ok()) return nullptr;
-  PyObject* arg;
-  if (!parse_args("load", {"path"}, 1, args, nargs, kw, &arg)) return nullptr;
-  Ref path_bytes = fs_path(arg);
+  Args<LoadSig> a;
+  if (!a.bind(args, nargs, kw)) return nullptr;
+  Ref path_bytes = fs_path(a[0].obj);
   if (!path_bytes) return nullptr;
   const std::string path = PyBytes_AS_STRING(path_bytes.get());
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -530,7 +541,7 @@ bool check_picklable(PyObject* obj, const std::string& what) {
 
 PyObject* reduce(PyObject* self, PyObject* const*, Py_ssize_t nargs, PyObject* kw) {
   SharedBorrow b(self);
-  if (!b.ok() || !no_args("__reduce__", nargs, kw)) return nullptr;
+  if (!b.ok() || !no_args<ReduceSig>(nargs, kw)) return nullptr;
   Ref types, functions;
   if (!python_extensions(*b.sheet().registry(), types, functions)) return nullptr;
   for (Py_ssize_t i = 0; i < PyList_GET_SIZE(types.get()); ++i) {
@@ -561,8 +572,9 @@ PyObject* reduce(PyObject* self, PyObject* const*, Py_ssize_t nargs, PyObject* k
 // Registers the pickled Python types and functions, then loads the saved form; the sheet must
 // be new (nothing registered, nothing stored).
 PyObject* setstate(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-  PyObject* state;
-  if (!parse_args("__setstate__", {"state"}, 1, args, nargs, kw, &state)) return nullptr;
+  Args<SetStateSig> a;
+  if (!a.bind(args, nargs, kw)) return nullptr;
+  PyObject* state = a[0].obj;
   if (!PyDict_Check(state)) return raise_value_error("pickled state: expected a dict");
   PyObject* form = PyDict_GetItemString(state, "sheet");
   PyObject* types = PyDict_GetItemString(state, "types");
@@ -619,48 +631,37 @@ PyObject* copy_sheet(PyObject* self) {
 }
 
 PyObject* copy_method(PyObject* self, PyObject* const*, Py_ssize_t nargs, PyObject* kw) {
-  if (!no_args("__copy__", nargs, kw)) return nullptr;
+  if (!no_args<CopySig>(nargs, kw)) return nullptr;
   return copy_sheet(self);
 }
 
 PyObject* deepcopy_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
-  PyObject* memo;
-  if (!parse_args("__deepcopy__", {"memo"}, 1, args, nargs, kw, &memo)) return nullptr;
+  if (!Args<DeepCopySig>().bind(args, nargs, kw)) return nullptr;
   return copy_sheet(self);
 }
 
 }  // namespace
 
 PyMethodDef kSheetPersistMethods[] = {
-    method<get_input>(
-        "get_input",
-        "get_input($self, cell_id)\n--\n\n"
-        "The stored input of a cell: the raw text, the typed payload dict of a typed\n"
-        "input, or None."),
-    method<inputs>("inputs",
-                   "inputs($self)\n--\n\n"
-                   "Dict of cell id -> stored input (as get_input), in insertion order."),
-    method<to_dict>("to_dict",
-                    "to_dict($self)\n--\n\n"
-                    "The saved form: a JSON-serialisable dict of the format version, the inputs,\n"
-                    "names and pins in order, and the installed packs. Custom Python functions\n"
-                    "and types are not part of it."),
-    method<load_dict>(
-        "load_dict",
-        "load_dict($self, d)\n--\n\n"
-        "Replace inputs, names and pins with those of a saved form, install its missing\n"
-        "packs and recalculate once. A malformed form raises ValueError naming what is\n"
-        "wrong and where, and changes nothing."),
-    method<save>("save",
-                 "save($self, path)\n--\n\n"
-                 "Write the saved form as JSON; the file is replaced in one step."),
-    method<load>("load",
-                 "load($self, path)\n--\n\n"
-                 "Read a JSON file written by save, as load_dict."),
-    method<reduce>("__reduce__", "__reduce__($self)\n--\n\nPickle support."),
-    method<setstate>("__setstate__", "__setstate__($self, state)\n--\n\nPickle support."),
-    method<copy_method>("__copy__", "__copy__($self)\n--\n\nAn equal sheet."),
-    method<deepcopy_method>("__deepcopy__", "__deepcopy__($self, memo)\n--\n\nAn equal sheet."),
+    method<get_input, GetInputSig,
+           "The stored input of a cell: the raw text, the typed payload dict of a typed\n"
+           "input, or None.">(),
+    method<inputs, InputsSig,
+           "Dict of cell id -> stored input (as get_input), in insertion order.">(),
+    method<to_dict, ToDictSig,
+           "The saved form: a JSON-serialisable dict of the format version, the inputs,\n"
+           "names and pins in order, and the installed packs. Custom Python functions\n"
+           "and types are not part of it.">(),
+    method<load_dict, LoadDictSig,
+           "Replace inputs, names and pins with those of a saved form, install its missing\n"
+           "packs and recalculate once. A malformed form raises ValueError naming what is\n"
+           "wrong and where, and changes nothing.">(),
+    method<save, SaveSig, "Write the saved form as JSON; the file is replaced in one step.">(),
+    method<load, LoadSig, "Read a JSON file written by save, as load_dict.">(),
+    method<reduce, ReduceSig, "Pickle support.">(),
+    method<setstate, SetStateSig, "Pickle support.">(),
+    method<copy_method, CopySig, "An equal sheet.">(),
+    method<deepcopy_method, DeepCopySig, "An equal sheet.">(),
     {nullptr, nullptr, 0, nullptr},
 };
 

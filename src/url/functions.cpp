@@ -51,7 +51,7 @@ Result<Url, std::string> parse_url(std::string_view text, std::string_view name)
   return std::move(*url);
 }
 
-// ---- The twelve functions -------------------------------------------------------------------
+// ---- The functions ---------------------------------------------------------------------------
 
 CallResult UrlSchemeFn::call(const Args& args) const {
   auto url = single_url(args, kName);

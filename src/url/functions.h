@@ -1,4 +1,4 @@
-// The twelve URL_* formula functions: scalar functions over plain text that take URLs apart
+// The URL_* formula functions: scalar functions over plain text that take URLs apart
 // (URL_SCHEME ... URL_PARAM), test them (URL_VALID), encode and decode text (URL_ENCODE,
 // URL_DECODE) and resolve references (URL_JOIN), all after the WHATWG URL Standard.
 //
@@ -50,11 +50,11 @@ TABRIX_URL_FUNCTION(UrlJoinFn, "URL_JOIN");
 
 #undef TABRIX_URL_FUNCTION
 
-// Fresh objects of the twelve functions, in registration order: the one list that drives
+// Fresh objects of the URL functions, in registration order: the one list that drives
 // registration. Cannot fail.
 std::vector<std::shared_ptr<const CustomFunction>> url_functions();
 
-// Registers the twelve functions into `registry` in their fixed order, stopping at and
+// Registers the URL functions into `registry` in their fixed order, stopping at and
 // returning the first RegistryError (a name the registry already holds). Installing them on
 // a sheet is `register_on_sheet` (url_pack.h).
 RegistryStatus register_url_functions(Registry& registry);

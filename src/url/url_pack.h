@@ -7,7 +7,7 @@
 
 namespace tabrix::url {
 
-// Registers the twelve functions into a fresh registry, then each of them on `sheet` in the
+// Registers the URL functions into a fresh registry, then each of them on `sheet` in the
 // same order, without recalculating. Returns the first RegistryError at once (for example on
 // URL_SCHEME when the pack is already installed); functions registered before it stay.
 RegistryStatus register_on_sheet(Sheet& sheet);

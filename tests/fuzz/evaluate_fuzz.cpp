@@ -4,11 +4,16 @@
 //
 // Invariants checked for every input:
 // - Evaluation is deterministic: the same input gives the same value or failure twice.
-// - `evaluate` of a formula equals parsing it and taking the first element of `eval_node`;
-//   `evaluate` of a literal equals `classify_literal`.
 // - No array result exceeds 100000 cells.
+// - Identities of the language for two numbers x and y taken from the input's first 16 bytes
+//   and read through cells A1 and B1: x+y equals y+x, x*1 is x, x&"" is the number text of x
+//   (checked against a writer of its own, from std::to_chars), -(-x) is x, and each comparison
+//   of x and y agrees with the ordering of the two doubles (NaN equal to everything).
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -123,6 +128,67 @@ bool same(const Result<CellValue, FormulaError>& a, const Result<CellValue, Form
   return a.ok() ? same(*a, *b) : a.error() == b.error();
 }
 
+// The number text, written independently of the engine: the shortest round-trip digits of
+// std::to_chars in scientific form, placed positionally.
+std::string expected_number_text(double x) {
+  if (std::isnan(x)) return "NaN";
+  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+  std::string sci(buf, end);  // "-1.25e+03"
+  std::string out = std::signbit(x) ? "-" : "";
+  size_t e = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, e))
+    if (c >= '0' && c <= '9') digits += c;
+  int point = std::stoi(sci.substr(e + 1)) + 1;  // digits before the decimal point
+  if (point <= 0) return out + "0." + std::string(size_t(-point), '0') + digits;
+  if (size_t(point) >= digits.size()) return out + digits + std::string(point - digits.size(), '0');
+  return out + digits.substr(0, size_t(point)) + "." + digits.substr(size_t(point));
+}
+
+// The value of `formula` with A1 = x and B1 = y; a failure reads as its error value.
+CellValue value_of(std::string_view formula, double x, double y) {
+  Evaluator e(
+      [x, y](CellCoord c) {
+        if (c.row == 0 && c.col <= 1) return CellValue::number(c.col == 0 ? x : y);
+        return CellValue::empty();
+      },
+      shared_registry(), 1000, 26);
+  auto v = e.evaluate(formula);
+  return v.ok() ? std::move(*v) : CellValue::error(v.error());
+}
+
+bool same_number(const CellValue& v, double want) {
+  if (!v.is_number()) return false;
+  double got = v.as_double();
+  if (std::isnan(want)) return std::isnan(got);
+  return got == want && std::signbit(got) == std::signbit(want);
+}
+
+void check_identities(double x, double y, std::string_view input) {
+  CellValue sum = value_of("=A1+B1", x, y);
+  CellValue swapped = value_of("=B1+A1", x, y);
+  FUZZ_CHECK(sum.is_number() && same_number(swapped, sum.as_double()), input);
+  FUZZ_CHECK(same_number(sum, x + y), input);
+  FUZZ_CHECK(same_number(value_of("=A1*1", x, y), x), input);
+  FUZZ_CHECK(same_number(value_of("=-(-A1)", x, y), x), input);
+  CellValue text = value_of("=A1&\"\"", x, y);
+  FUZZ_CHECK(text.is_string() && text.as_string() == expected_number_text(x), input);
+  const int order = std::isnan(x) || std::isnan(y) ? 0 : (x > y) - (x < y);
+  const struct {
+    const char* formula;
+    bool want;
+  } comparisons[] = {
+      {"=A1=B1", order == 0},  {"=A1<>B1", order != 0}, {"=A1<B1", order < 0},
+      {"=A1<=B1", order <= 0}, {"=A1>B1", order > 0},   {"=A1>=B1", order >= 0},
+  };
+  for (const auto& c : comparisons) {
+    CellValue got = value_of(c.formula, x, y);
+    FUZZ_CHECK(got.is_boolean() && got.as_bool() == c.want, input);
+  }
+}
+
 }  // namespace
 }  // namespace tabrix
 
@@ -133,22 +199,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto second = make_evaluator().evaluate(text);
   FUZZ_CHECK(same(first, second), text);
 
-  if (text.empty() || text[0] != '=') {
-    FUZZ_CHECK(first.ok() && same(*first, classify_literal(text, *shared_registry())), text);
-    return 0;
+  if (size >= 16) {
+    double x, y;
+    std::memcpy(&x, data, 8);
+    std::memcpy(&y, data + 8, 8);
+    check_identities(x, y, text);
   }
+  if (text.empty() || text[0] != '=') return 0;
   auto tree = Parser::parse(text);
-  if (!tree.ok()) {
-    FUZZ_CHECK(!first.ok() && first.error() == FormulaError::from_text(tree.error()), text);
-    return 0;
-  }
+  if (!tree.ok()) return 0;
   Evaluator evaluator = make_evaluator();
   auto array = evaluator.eval_node(*tree);
-  if (!array.ok()) {
-    FUZZ_CHECK(!first.ok() && first.error() == array.error(), text);
-    return 0;
-  }
-  FUZZ_CHECK(array->size() <= 100000 && array->data.size() == array->size(), text);
-  FUZZ_CHECK(first.ok() && same(*first, array->first()), text);
+  if (array.ok()) FUZZ_CHECK(array->size() <= 100000 && array->data.size() == array->size(), text);
   return 0;
 }

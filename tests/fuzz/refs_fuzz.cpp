@@ -8,8 +8,10 @@
 //   cells. Text without "=" gives nothing.
 // - A rewriter given no change returns its input (zero deltas, empty lists, a block that does
 //   not move), as does every rewriter for text without "=".
-// - `shift_formula_refs` by (d_row, d_col) and back restores the kinds and cells of every
-//   reference of a formula that parses, when neither step wrote "#REF!".
+// - `shift_formula_refs` by (d_row, d_col) moves every relative row and column of a formula
+//   that parses by exactly d_row and d_col and leaves "$" parts where they are (read back from
+//   the texts by a reader of this file's own), when it wrote no "#REF!"; shifting back
+//   restores the kinds and cells of every reference.
 // - `rewrite_refs_for_deletion` only replaces text by "#REF!": without one it returns its input.
 // - Inserting a row and a column, then deleting them again, restores the kinds and the cells
 //   of every reference of a formula that parses, when no "#REF!" was written.
@@ -81,6 +83,67 @@ void check_extract(std::string_view f) {
   }
 }
 
+// One corner of a reference as written: 1-based column and row (-1 where the reference has
+// none, as in "A:C" or "1:5") and their "$" markers. Read here without the rewriters' helpers.
+struct Corner {
+  int64_t col = -1, row = -1;
+  bool col_abs = false, row_abs = false;
+};
+
+bool is_letter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+Corner read_corner(std::string_view s) {
+  Corner c;
+  size_t i = 0;
+  if (i + 1 < s.size() && s[i] == '$' && is_letter(s[i + 1])) c.col_abs = true, ++i;
+  if (i < s.size() && is_letter(s[i])) c.col = 0;
+  for (; i < s.size() && is_letter(s[i]); ++i)
+    c.col = std::min<int64_t>(c.col * 26 + ((s[i] | 0x20) - 'a' + 1), int64_t(1) << 40);
+  if (i < s.size() && s[i] == '$') c.row_abs = true, ++i;
+  if (i < s.size() && s[i] >= '0' && s[i] <= '9') c.row = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+    c.row = std::min<int64_t>(c.row * 10 + (s[i] - '0'), int64_t(1) << 40);
+  return c;
+}
+
+// The corners of a reference's text: one for a cell or spill, two for the ranges.
+std::vector<Corner> corners(const FormulaRef& r) {
+  std::string_view t = r.text;
+  if (r.kind == FormulaRefKind::Spill) t.remove_suffix(1);  // the "#"
+  size_t colon = t.find(':');
+  if (colon == std::string_view::npos) return {read_corner(t)};
+  return {read_corner(t.substr(0, colon)), read_corner(t.substr(colon + 1))};
+}
+
+// `there` is `f` shifted by (dr, dc): each relative part moved by exactly that much.
+void check_moved_exactly(std::string_view f, std::string_view there, int32_t dr, int32_t dc) {
+  const auto before = refs::extract_refs(f), after = refs::extract_refs(there);
+  FUZZ_CHECK(before.size() == after.size(), f);
+  for (size_t i = 0; i < before.size(); ++i) {
+    FUZZ_CHECK(before[i].kind == after[i].kind, f);
+    if (before[i].kind == FormulaRefKind::Name) {
+      FUZZ_CHECK(before[i].text == after[i].text, f);
+      continue;
+    }
+    auto was = corners(before[i]), now = corners(after[i]);
+    FUZZ_CHECK(was.size() == now.size(), f);
+    // Row 0 ("A0") and numbers past 32 bits name no cell: the scanner lists them, the
+    // shifter leaves them as text.
+    auto names_no_cell = [](const Corner& c) {
+      return c.row == 0 || c.row > int64_t(UINT32_MAX) || c.col > int64_t(UINT32_MAX);
+    };
+    if (std::any_of(was.begin(), was.end(), names_no_cell)) continue;
+    for (size_t k = 0; k < was.size(); ++k) {
+      const Corner &a = was[k], &b = now[k];
+      FUZZ_CHECK(a.col_abs == b.col_abs && a.row_abs == b.row_abs, f);
+      FUZZ_CHECK(b.col == (a.col < 0 || a.col_abs ? a.col : a.col + dc), f);
+      FUZZ_CHECK(b.row == (a.row < 0 || a.row_abs ? a.row : a.row + dr), f);
+    }
+  }
+}
+
 void check_shift(std::string_view f, const fuzz::Header& h) {
   const int32_t dr = h.i32(0), dc = h.i32(1);
   const uint32_t max_row = h.u32(2), max_col = h.u32(3);
@@ -88,6 +151,7 @@ void check_shift(std::string_view f, const fuzz::Header& h) {
   std::string there = refs::shift_formula_refs(f, dr, dc, max_row, max_col);
   if (!is_formula(f)) FUZZ_CHECK(there == f, f);
   if (dr == INT32_MIN || dc == INT32_MIN || count_ref_marks(there) != count_ref_marks(f)) return;
+  if (max_row != 0 && max_col != 0 && Parser::parse(f).ok()) check_moved_exactly(f, there, dr, dc);
   std::string back = refs::shift_formula_refs(there, -dr, -dc, max_row, max_col);
   if (count_ref_marks(back) != count_ref_marks(f) || !Parser::parse(f).ok()) return;
   FUZZ_CHECK(shapes(back) == shapes(f), f);

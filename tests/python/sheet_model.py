@@ -183,21 +183,13 @@ def total(ns):
     return s
 
 
-def agg_min(ns):
-    ns = [n for n in ns if not math.isnan(n)] if ns else None
-    return None if ns is None else min(ns, default=math.inf)
-
-
-def agg_max(ns):
-    ns = [n for n in ns if not math.isnan(n)] if ns else None
-    return None if ns is None else max(ns, default=-math.inf)
-
-
+# Over the numeric readings of all arguments. MIN and MAX skip NaN (all NaN gives the
+# infinity they start from); without any number AVERAGE, MIN and MAX are Empty.
 AGGREGATES = {
     "SUM": total,
     "AVERAGE": lambda ns: total(ns) / len(ns) if ns else None,
-    "MIN": agg_min,
-    "MAX": agg_max,
+    "MIN": lambda ns: min((n for n in ns if not math.isnan(n)), default=math.inf) if ns else None,
+    "MAX": lambda ns: max((n for n in ns if not math.isnan(n)), default=-math.inf) if ns else None,
     "COUNT": lambda ns: float(len(ns)),
 }
 

@@ -1,4 +1,5 @@
 """Module frame and the six address functions."""
+import gc
 import importlib.metadata
 import inspect
 import re
@@ -25,6 +26,12 @@ def test_module_frame():
     assert "PanicException" not in tabrix.__all__
 
 
+def test_module_state_is_seen_by_the_collector():
+    referents = gc.get_referents(tabrix)
+    assert tabrix.PanicException in referents
+    assert "row" in referents  # an interned result key
+
+
 @pytest.mark.parametrize("func, params", [
     (tabrix.cell_id, ["row", "col"]),
     (tabrix.parse_range, ["input"]),
@@ -33,6 +40,50 @@ def test_module_frame():
 ])
 def test_text_signatures(func, params):
     assert list(inspect.signature(func).parameters) == params
+
+
+def public_callables():
+    sheet = tabrix.Sheet()
+    funcs = [getattr(tabrix, name) for name in tabrix.__all__ if name != "Sheet"]
+    return funcs + [getattr(sheet, name) for name in dir(tabrix.Sheet) if not name.startswith("_")]
+
+
+@pytest.mark.parametrize("func", public_callables(), ids=lambda f: f.__name__)
+def test_signature_names_what_the_parser_binds(func):
+    """The text signature and the argument parser agree on names, order and defaults.
+
+    A bare object() converts to nothing, so a probe with arguments fails; the message tells
+    which check of the parser stopped it.
+    """
+    params = list(inspect.signature(func).parameters.values())
+    names = [p.name for p in params]
+    required = [p.name for p in params if p.default is inspect.Parameter.empty]
+    assert names[:len(required)] == required  # required parameters come first
+
+    def failure(*args, **kwargs):
+        try:
+            func(*args, **kwargs)
+        except (TypeError, ValueError) as e:
+            return str(e)
+        return ""
+
+    name = func.__name__
+    for param in names:
+        assert "unexpected keyword" not in failure(**{param: object()})
+    assert failure(zz_unknown=1) == f"{name}() got an unexpected keyword argument 'zz_unknown'"
+    too_many = len(names) + 1
+    assert failure(*[object()] * too_many).startswith(f"{name}() takes at most {len(names)} argument")
+    for given, missing in enumerate(required):
+        assert failure(*[object()] * given) == (
+            f"{name}() missing required argument '{missing}' (pos {given + 1})")
+    assert "missing required" not in failure(*[object()] * len(required))
+
+
+def test_result_keys_are_shared_interned_strings():
+    first, second = tabrix.parse_cell_id("A1"), tabrix.parse_cell_id("B2")
+    for a, b in zip(first, second):
+        assert a is b
+    assert list(first) == ["row", "col"]
 
 
 @pytest.mark.parametrize("call, expected", [

@@ -105,9 +105,10 @@ def test_calc_formats_and_packs(cli):
     assert cli("calc", "-", stdin=b"") == (0, "", "")
 
 
-def test_calc_table_aligns_wide_characters(cli):
-    status, out, _ = cli("calc", "-", stdin="日本,x\nab,y\n".encode())
-    assert out.splitlines()[1:] == ["1  日本  x", "2  ab    y"]
+def test_calc_table_keeps_one_line_per_row(cli):
+    # Wide characters take two columns; a text of several lines shows its breaks escaped.
+    status, out, _ = cli("calc", "-", stdin='日本,x\nab,"y\nz"\n'.encode())
+    assert out.splitlines()[1:] == ["1  日本  x", "2  ab    y\\nz"]
 
 
 def test_calc_names_are_defined_in_order(cli):

@@ -7,6 +7,8 @@ import doctest
 import pathlib
 import re
 import shlex
+import subprocess
+import sys
 
 import pytest
 
@@ -62,3 +64,9 @@ def test_docstring_examples():
                           ("tabrix.Sheet", tabrix.Sheet.__doc__, None, 0)],
                          {"Sheet": tabrix.Sheet})
     assert tries > 0
+
+
+@pytest.mark.parametrize("script", sorted((ROOT / "examples").glob("*.py")), ids=lambda p: p.name)
+def test_example_scripts_run(script):
+    result = subprocess.run([sys.executable, str(script)], capture_output=True, text=True)
+    assert (result.returncode, result.stderr) == (0, "")

@@ -87,10 +87,14 @@ def test_bad_payload_stores_nothing(payload, message):
 
 # --- recalculation ----------------------------------------------------------------------------
 
-def test_evaluation_follows_dependencies():
-    s = sheet_with(("A1", "=B1*2"), ("B1", "=C1+1"))
+@pytest.mark.parametrize("reader", ["=B2*2", "=SUM(B1:B2)*2", "=SUM(A2:B2)*2", "=SUM(B:B)*2",
+                                    "=SUM(2:2)*2"])
+def test_evaluation_follows_dependencies(reader):
+    # A1 is written first and reads B2 (through each kind of reference), which reads C1: the
+    # order of evaluation comes from the references, not from the order of the inputs.
+    s = sheet_with(("A1", reader), ("B2", "=C1+1"))
     s.set_cells([("C1", "4")])
-    assert (s.get("B1"), s.get("A1")) == ("5", "10")
+    assert (s.get("B2"), s.get("A1")) == ("5", "10")
 
 
 @pytest.mark.parametrize("cells, message", [

@@ -103,6 +103,57 @@ def test_edits_agree_with_the_rewriters_by_hand(seed):
         assert values(s) == values(fresh), (method, args)
 
 
+def model_copy(form, r0, c0, r1, c1, tr, tc):
+    """The saved form after pasting rows r0..r1, columns c0..c1 (0-based) at (tr, tc)."""
+    d_row, d_col = tr - r0, tc - c0
+
+    def in_rect(rc, top, left):
+        return rc is not None and top <= rc[0] <= top + r1 - r0 and left <= rc[1] <= left + c1 - c0
+
+    sources = {}  # target id -> [input, pin]
+    for key, items in ((0, form["inputs"]), (1, form["pins"])):
+        for cell, value in items:
+            rc = canonical(cell)
+            if in_rect(rc, r0, c0):
+                to = tabrix.cell_id(rc[0] + d_row, rc[1] + d_col)
+                if key == 0 and isinstance(value, str) and value.startswith("="):
+                    value = tabrix.shift_formula_refs(value, d_row, d_col, 4294967295, 4294967294)
+                sources.setdefault(to, [None, None])[key] = value
+    inputs, pins = dict(form["inputs"]), dict(form["pins"])
+    for table in (inputs, pins):
+        for cell in list(table):
+            if in_rect(canonical(cell), tr, tc) and cell not in sources:
+                del table[cell]
+    for to in sorted(sources, key=canonical):
+        for table, value in zip((inputs, pins), sources[to]):
+            if value is None:
+                table.pop(to, None)
+            else:
+                table[to] = value
+    return {**form, "inputs": [list(p) for p in inputs.items()], "pins": [list(p) for p in pins.items()]}
+
+
+@pytest.mark.parametrize("seed", range(16))
+def test_copy_range_agrees_with_the_shift_by_hand(seed):
+    rng = random.Random(2000 + seed)
+    driver = random_sheet(seed, steps=40)
+    s = driver.sheet
+    for _ in range(3):
+        r0, r1 = sorted(rng.randint(0, 6) for _ in range(2))
+        c0, c1 = sorted(rng.randint(0, 5) for _ in range(2))
+        tr, tc = rng.randint(0, 7), rng.randint(0, 6)
+        source = f"{tabrix.cell_id(r0, c0)}:{tabrix.cell_id(r1, c1)}"
+        expected = model_copy(s.to_dict(), r0, c0, r1, c1, tr, tc)
+        try:
+            s.copy_range(source, tabrix.cell_id(tr, tc))
+        except ValueError as e:  # a cycle, made or met: the paste is stored all the same
+            assert str(e).startswith("#CIRCULAR! Cycle detected involving: ")
+        assert text(s.to_dict()) == text(expected), (source, tr, tc)
+        fresh = fresh_like(driver)
+        fresh.load_dict(json.loads(text(expected)))
+        assert values(s) == values(fresh), (source, tr, tc)
+
+
 def test_insert_delete_and_move_on_a_small_sheet():
     s = Sheet()
     s.set_cells([("A1", "1"), ("A2", "2"), ("A3", "=SUM(A1:A2)"), ("B3", "=A3#"), ("b9", "=A2")])
