@@ -28,9 +28,11 @@ PyObject* register_url(PyObject* self, PyObject* const*, Py_ssize_t nargs, PyObj
 #endif
 
 #ifdef TABRIX_WITH_STANDARD
-PyObject* register_standard(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+using RegisterStandardSig = Signature<"register_standard($self)">;
+
+PyObject* register_standard(PyObject* self, PyObject* const*, Py_ssize_t nargs, PyObject* kw) {
   ExclusiveBorrow b(self);
-  if (!b.ok() || !no_args("register_standard", nargs, kw)) return nullptr;
+  if (!b.ok() || !no_args<RegisterStandardSig>(nargs, kw)) return nullptr;
   auto status = standard::register_on_sheet(b.sheet());
   if (!status) return raise_value_error(status.error().display());
   Py_RETURN_NONE;
@@ -65,12 +67,10 @@ PyMethodDef kSheetPackMethods[] = {
            "already installed. Does not recalculate.">(),
 #endif
 #ifdef TABRIX_WITH_STANDARD
-    method<register_standard>(
-        "register_standard",
-        "register_standard($self)\n--\n\n"
-        "Install the standard functions pack (IFERROR, VLOOKUP, SUMIFS, TEXTJOIN, PMT ...)\n"
-        "on this sheet. Raises ValueError when a name is already taken, for example when\n"
-        "the pack is already installed. Does not recalculate."),
+    method<register_standard, RegisterStandardSig,
+           "Install the standard functions pack (IFERROR, VLOOKUP, SUMIFS, TEXTJOIN, PMT ...)\n"
+           "on this sheet. Raises ValueError when a name is already taken, for example when\n"
+           "the pack is already installed. Does not recalculate.">(),
 #endif
     {nullptr, nullptr, 0, nullptr},
 };
