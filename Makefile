@@ -22,7 +22,7 @@ endif
 # Where pip puts console scripts (the `tabrix` command) for $(PY); read when a recipe runs.
 SCRIPTS = $$($(PY) -c 'import sysconfig; print(sysconfig.get_path("scripts"))')
 
-.PHONY: run test deps apt-deps fuzz-deps venv install cpp-test asan-test fuzz format
+.PHONY: run test deps apt-deps fuzz-deps venv install cpp-test asan-test fuzz format bench
 
 run: deps install
 	$(SCRIPTS)/tabrix calc examples/budget.csv --name TAX_RATE=0.25
@@ -80,6 +80,11 @@ fuzz: deps fuzz-deps
 	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
 	cmake --build build/fuzz -j$(JOBS)
 	tests/fuzz/run.sh $(FUZZ_SECONDS)
+
+# The recalculation workloads on a release build, beside IronCalc when it is installed
+# (`pip install ironcalc`; it is never a dependency of tabrix).
+bench: deps install
+	$(PY) bench/bench_recalc.py
 
 format:
 	clang-format -i src/*/*.h src/*/*.cpp tests/cpp/*.cpp tests/fuzz/*.h tests/fuzz/*.cpp

@@ -131,21 +131,19 @@ std::string to_prefix_text(const AstNode& root) {
     } else if (auto* e = n.get_if<N::ErrorLiteral>()) {
       out += e->error.display();
     } else if (auto* bin = n.get_if<N::BinaryOp>()) {
-      out += '(';
-      out += bin->op;
-      out += ' ';
+      out.append("(").append(operator_info(bin->op).spelling).append(" ");
       push_text(")");
       push_node(bin->right);
       push_text(" ");
       push_node(bin->left);
     } else if (auto* cmp = n.get_if<N::Compare>()) {
-      out.append("(").append(operator_text(cmp->op)).append(" ");
+      out.append("(").append(operator_info(cmp->op).spelling).append(" ");
       push_text(")");
       push_node(cmp->right);
       push_text(" ");
       push_node(cmp->left);
     } else if (auto* u = n.get_if<N::UnaryOp>()) {
-      out += u->op == '-' ? "(neg " : "(pos ";
+      out += u->op == Operator::Sub ? "(neg " : "(pos ";
       push_text(")");
       push_node(u->operand);
     } else if (auto* call = n.get_if<N::FunctionCall>()) {

@@ -19,8 +19,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/registry.h"  // ComparisonOperator
-#include "core/value.h"     // FormulaError
+#include "core/operator_table.h"
+#include "core/value.h"  // FormulaError
 
 namespace tabrix {
 
@@ -61,12 +61,12 @@ struct AstNode {
     std::string name;  // upper case
   };
   struct BinaryOp {
-    char op;  // one of + - * / % ^ &
+    Operator op;  // an operator of kind Arithmetic: + - * / % ^ &
     AstPtr left;
     AstPtr right;
   };
   struct UnaryOp {
-    char op;  // + or -
+    Operator op;  // Add or Sub
     AstPtr operand;
   };
   struct FunctionCall {
@@ -82,7 +82,7 @@ struct AstNode {
     uint32_t row;
   };
   struct Compare {
-    ComparisonOperator op;
+    Operator op;  // an operator of kind Comparison
     AstPtr left;
     AstPtr right;
   };

@@ -19,15 +19,12 @@
 #include <span>
 #include <string_view>
 
+#include "core/cell_limit.h"
 #include "core/registry.h"
 #include "core/result.h"
 #include "core/value.h"
 
 namespace tabrix {
-
-// Arrays built by ranges, array literals, element-wise operators, SEQUENCE and IF hold at most
-// this many cells; the limit is checked before any cell is computed.
-inline constexpr uint64_t kMaxArrayCells = 100000;
 
 enum class BuiltinKind : uint8_t { Aggregate, Elementwise, ArrayReturning };
 enum class EvalMode : uint8_t { Scalar, Array };

@@ -176,9 +176,7 @@ ArrayResult if_(std::span<const ArrayValue> args, const Registry&) {
     if (a->rows != 1 && a->rows != rows) return fail(value_error("IF: incompatible rows"));
   for (const auto* a : ops)
     if (a->cols != 1 && a->cols != cols) return fail(value_error("IF: incompatible cols"));
-  if (uint64_t(rows) * cols > kMaxArrayCells)
-    return fail(
-        FormulaError::size("IF result exceeds " + std::to_string(kMaxArrayCells) + " cells"));
+  if (exceeds_cell_limit(rows, cols)) return fail(cell_limit_error("IF result"));
   std::vector<CellValue> out;
   out.reserve(size_t(rows) * cols);
   for (uint32_t r = 0; r < rows; ++r)
@@ -199,9 +197,7 @@ ArrayResult sequence(std::span<const ArrayValue> args, const Registry&) {
   if (*rows_in < 1 || cols_in < 1)  // NaN passes, and makes an empty array below
     return fail(value_error("SEQUENCE: rows and cols must be >= 1"));
   uint32_t rows = clamp_u32(*rows_in), cols = clamp_u32(cols_in);
-  if (uint64_t(rows) * cols > kMaxArrayCells)
-    return fail(
-        FormulaError::size("SEQUENCE exceeds " + std::to_string(kMaxArrayCells) + " cells"));
+  if (exceeds_cell_limit(rows, cols)) return fail(cell_limit_error("SEQUENCE"));
   std::vector<CellValue> out;
   out.reserve(size_t(rows) * cols);
   for (uint64_t k = 0; k < uint64_t(rows) * cols; ++k)

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/builtins_impl.h"
+#include "core/cell_limit.h"
 #include "core/unicode.h"
 
 namespace tabrix::builtins {
@@ -89,6 +90,7 @@ ScalarResult count(std::span<const CellValue> args, const Registry& registry) {
 ScalarResult concat(std::span<const CellValue> args, const Registry& registry) {
   std::string out;
   for (const auto& v : args) registry.append_render(out, v);
+  if (auto failure = text_limit_failure(out)) return fail(std::move(*failure));
   return CellValue::string(std::move(out));
 }
 

@@ -198,9 +198,7 @@ Evaluator::Evaluated Evaluator::eval_leaf(const AstNode& node) {
 // Replaces the operand arrays of `n` on top of `values` by the array of `n`.
 std::optional<FormulaError> Evaluator::combine(const AstNode& n, std::vector<ArrayValue>& values) {
   if (const auto* u = n.get_if<N::UnaryOp>()) {
-    if (u->op != '+' && u->op != '-')
-      return FormulaError::other("Unknown unary operator: " + std::string(1, u->op));
-    for (CellValue& v : values.back().data) v = *eval_unary_op(u->op, v);  // op is valid here
+    for (CellValue& v : values.back().data) v = eval_unary_op(u->op, v);
     return std::nullopt;
   }
   size_t operands = 2;
@@ -223,12 +221,9 @@ std::optional<FormulaError> Evaluator::combine(const AstNode& n, std::vector<Arr
     const ArrayValue& left = values[values.size() - 2];
     const ArrayValue& right = values.back();
     if (const auto* c = n.get_if<N::Compare>()) {
-      result = broadcast_compare(c->op, left, right, *registry_);
+      result = broadcast_compare(comparison_code(c->op), left, right, *registry_);
     } else {
-      const char op_char = n.get_if<N::BinaryOp>()->op;
-      auto op = binary_operator_of(op_char);
-      if (!op) return FormulaError::other("Unknown operator: " + std::string(1, op_char));
-      result = broadcast_binop(*op, left, right, *registry_);
+      result = broadcast_binop(binary_code(n.get_if<N::BinaryOp>()->op), left, right, *registry_);
     }
   }
   if (!result) return std::move(result.error());

@@ -68,9 +68,8 @@ class Evaluator {
   // The array of one node. Fails with Name (a name left in the tree), Size ("range exceeds
   // 100000 cells", "array literal exceeds 100000 cells", "broadcast result exceeds ...",
   // "comparison result exceeds ..."), Value "incompatible array shapes", DivZero and handler
-  // errors of single-cell operations, a function's failure, or Other "Unknown operator: {}"
-  // or "Unknown unary operator: {}". Iterative: trees of any depth are evaluated without
-  // recursion.
+  // errors of single-cell operations, or a function's failure. Iterative: trees of any depth are
+  // evaluated without recursion.
   Result<ArrayValue, FormulaError> eval_node(const AstNode& node);
 
   // The rectangle between two corners given as column letters and 1-based rows, in any

@@ -1,6 +1,7 @@
 #include "core/lexer.h"
 
 #include "core/ascii.h"
+#include "core/operator_table.h"
 #include "core/unicode.h"
 
 namespace tabrix {
@@ -19,17 +20,15 @@ constexpr std::string_view kErrorLiterals[] = {
     "#DIV/0!", "#REF!", "#NAME?", "#SPILL!", "#LOADING!", "#N/A", "#VALUE!", "#SIZE!", "#CIRCULAR!",
 };
 
-// Characters that form a token on their own.
+// Punctuation that forms a token on its own; operators come from the operator table.
 struct SingleChar {
   char c;
   TokenType type;
 };
 constexpr SingleChar kSingleChars[] = {
-    {'%', TokenType::Operator}, {'&', TokenType::Operator},  {'*', TokenType::Operator},
-    {'+', TokenType::Operator}, {'-', TokenType::Operator},  {'/', TokenType::Operator},
-    {'^', TokenType::Operator}, {'(', TokenType::LParen},    {')', TokenType::RParen},
-    {'{', TokenType::LBrace},   {'}', TokenType::RBrace},    {',', TokenType::Comma},
-    {':', TokenType::Colon},    {';', TokenType::Semicolon}, {'#', TokenType::Hash},
+    {'(', TokenType::LParen},    {')', TokenType::RParen}, {'{', TokenType::LBrace},
+    {'}', TokenType::RBrace},    {',', TokenType::Comma},  {':', TokenType::Colon},
+    {';', TokenType::Semicolon}, {'#', TokenType::Hash},
 };
 
 bool is_tail_char(char c) {
@@ -98,10 +97,9 @@ Result<std::optional<Token>, std::string> Lexer::next_token() {
   }
   if (is_ascii_digit(c) || (c == '.' && is_ascii_digit(peek(1))))
     return std::optional<Token>(read_number());
-  if (c == '<' && (peek(1) == '=' || peek(1) == '>'))
-    return std::optional<Token>(single(TokenType::Operator, 2));
-  if (c == '>' && peek(1) == '=') return std::optional<Token>(single(TokenType::Operator, 2));
-  if (c == '=' || c == '<' || c == '>') return std::optional<Token>(single(TokenType::Operator, 1));
+  // The longest spelling wins: "<=" is one operator, not "<" followed by "=".
+  if (size_t n = operator_length_at(std::string_view(text_).substr(byte_)))
+    return std::optional<Token>(single(TokenType::Operator, n));
   if (is_ascii_letter(c)) {
     auto id = read_identifier();
     if (!id) return fail(std::move(id.error()));

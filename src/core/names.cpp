@@ -19,7 +19,7 @@ Result<AstNode, std::string> parse_definition(std::string_view text) {
   return AstNode(AstNode::String{std::string(text)});
 }
 
-Result<AstNode, std::string> resolve_names(AstNode tree, const OrderedMap<std::string>& names) {
+Result<AstNode, FormulaError> resolve_names(AstNode tree, const OrderedMap<std::string>& names) {
   // One frame per name being expanded: the nodes still to visit inside its definition. The
   // outermost frame is the formula itself.
   struct Frame {
@@ -40,16 +40,16 @@ Result<AstNode, std::string> resolve_names(AstNode tree, const OrderedMap<std::s
     AstNode* node = frames.back().pending.back();
     frames.back().pending.pop_back();
     if (frames.size() > 1 && ++expanded > kMaxExpandedNodes)
-      return fail(std::string("#VALUE! names expand too far"));
+      return fail(FormulaError::value("names expand too far"));
     if (auto* name = node->get_if<AstNode::Name>()) {
       const std::string* definition = names.find(name->name);
-      if (!definition) return fail(std::string("#NAME?"));
+      if (!definition) return fail(FormulaError::name());
       if (std::find(visiting.begin(), visiting.end(), name->name) != visiting.end())
-        return fail(std::string("#CIRCULAR!"));
+        return fail(FormulaError::circular());
       if (frames.size() > kMaxNameNesting)
-        return fail(std::string("#VALUE! names nested too deeply"));
+        return fail(FormulaError::value("names nested too deeply"));
       auto parsed = parse_definition(*definition);
-      if (!parsed) return fail(std::move(parsed.error()));
+      if (!parsed) return fail(FormulaError::from_text(parsed.error()));
       std::string key = name->name;
       *node = std::move(*parsed);  // the Name node becomes the definition's root
       visiting.push_back(key);
@@ -94,11 +94,13 @@ SheetStatus Sheet::set_name(std::string_view name, std::string definition) {
     if (!parsed) return SheetError::bad_definition(std::move(parsed.error()));
   }
   names_.set(to_upper_full(name), std::move(definition));
+  names_changed();
   return recalculate();
 }
 
 SheetStatus Sheet::remove_name(std::string_view name) {
   names_.erase(to_upper_full(name));
+  names_changed();
   return recalculate();
 }
 

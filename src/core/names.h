@@ -10,6 +10,7 @@
 #include "core/ast.h"
 #include "core/ordered_map.h"
 #include "core/result.h"
+#include "core/value.h"
 
 namespace tabrix::names {
 
@@ -25,11 +26,11 @@ inline constexpr size_t kMaxExpandedNodes = 1000000;
 Result<AstNode, std::string> parse_definition(std::string_view text);
 
 // Replaces every Name node of `tree` by its expanded definition, left to right. Fails with
-// "#NAME?" for an undefined name, "#CIRCULAR!" for a name met again inside its own
-// expansion, a definition's parser message, "#VALUE! names nested too deeply" past
-// kMaxNameNesting levels, or "#VALUE! names expand too far" past kMaxExpandedNodes nodes
-// taken from definitions. Iterative.
-Result<AstNode, std::string> resolve_names(AstNode tree, const OrderedMap<std::string>& names);
+// Name for an undefined name, Circular for a name met again inside its own expansion, a
+// definition's parser message read by `FormulaError::from_text`, Value "names nested too
+// deeply" past kMaxNameNesting levels, or Value "names expand too far" past
+// kMaxExpandedNodes nodes taken from definitions. Iterative.
+Result<AstNode, FormulaError> resolve_names(AstNode tree, const OrderedMap<std::string>& names);
 
 // Validates a name for definition; returns the BadName message, or nothing when valid.
 std::optional<std::string> validate_name(std::string_view name);

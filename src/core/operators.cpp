@@ -3,21 +3,11 @@
 #include <cmath>
 #include <string>
 
-#include "core/builtins.h"  // kMaxArrayCells
+#include "core/cell_limit.h"
 
 namespace tabrix {
 
 namespace {
-
-struct OperatorChar {
-  char c;
-  BinaryOperator op;
-};
-constexpr OperatorChar kBinaryOperators[] = {
-    {'+', BinaryOperator::Add},    {'-', BinaryOperator::Sub}, {'*', BinaryOperator::Mul},
-    {'/', BinaryOperator::Div},    {'^', BinaryOperator::Pow}, {'%', BinaryOperator::Mod},
-    {'&', BinaryOperator::Concat},
-};
 
 // Index of an operand's element for result cell (r, c): a single row or column stretches.
 const CellValue& stretched(const ArrayValue& a, uint32_t r, uint32_t c) {
@@ -48,11 +38,14 @@ Result<ArrayValue, FormulaError> broadcast(const ArrayValue& left, const ArrayVa
   return ArrayValue(shape->rows, shape->cols, std::move(data));
 }
 
-std::string joined_text(const CellValue& x, const CellValue& y, const Registry& registry) {
+// The texts of two values joined; fails with Size past `kMaxTextBytes`.
+Result<CellValue, FormulaError> joined_text(const CellValue& x, const CellValue& y,
+                                            const Registry& registry) {
   std::string out;
   registry.append_render(out, x);
   registry.append_render(out, y);
-  return out;
+  if (auto failure = text_limit_failure(out)) return fail(std::move(*failure));
+  return CellValue::string(std::move(out));
 }
 
 Result<CellValue, FormulaError> arithmetic(BinaryOperator op, double a, double b) {
@@ -120,27 +113,7 @@ bool order_satisfies(ComparisonOperator op, int order) {
   return false;
 }
 
-bool exceeds_cell_limit(uint64_t rows, uint64_t cols) {
-  // Either count alone past the limit would overflow the product for huge inputs.
-  if (rows == 0 || cols == 0) return false;
-  if (rows > kMaxArrayCells || cols > kMaxArrayCells) return true;
-  return rows * cols > kMaxArrayCells;
-}
-
-FormulaError cell_limit_error(std::string_view what) {
-  return FormulaError::size(std::string(what) + " exceeds " + std::to_string(kMaxArrayCells) +
-                            " cells");
-}
-
-std::optional<BinaryOperator> binary_operator_of(char op) {
-  for (const auto& e : kBinaryOperators)
-    if (e.c == op) return e.op;
-  return std::nullopt;
-}
-
-Result<CellValue, FormulaError> eval_unary_op(char op, const CellValue& value) {
-  if (op != '+' && op != '-')
-    return fail(FormulaError::other("Unknown unary operator: " + std::string(1, op)));
+CellValue eval_unary_op(Operator op, const CellValue& value) {
   std::optional<double> x;
   if (value.is_number())
     x = value.as_double();
@@ -149,7 +122,7 @@ Result<CellValue, FormulaError> eval_unary_op(char op, const CellValue& value) {
   else if (value.is_string())
     x = parse_number(value.as_string());
   if (!x) return CellValue();
-  return CellValue::number(op == '-' ? -*x : *x);
+  return CellValue::number(op == Operator::Sub ? -*x : *x);
 }
 
 Result<Shape, FormulaError> broadcast_shape(uint32_t left_rows, uint32_t left_cols,
@@ -178,11 +151,11 @@ Result<CellValue, FormulaError> binop_cell(BinaryOperator op, const CellValue& x
       return fail(FormulaError::from_text(answer->error()));
     }
   }
-  if (op == BinaryOperator::Concat) return CellValue::string(joined_text(x, y, registry));
+  if (op == BinaryOperator::Concat) return joined_text(x, y, registry);
   auto a = registry.coerce_number(x);
   auto b = registry.coerce_number(y);
   if (a && b) return arithmetic(op, *a, *b);
-  if (op == BinaryOperator::Add) return CellValue::string(joined_text(x, y, registry));
+  if (op == BinaryOperator::Add) return joined_text(x, y, registry);
   return CellValue();
 }
 

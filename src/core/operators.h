@@ -14,32 +14,22 @@
 #include <optional>
 #include <string_view>
 
+#include "core/cell_limit.h"
 #include "core/registry.h"
 #include "core/result.h"
 #include "core/value.h"
 
 namespace tabrix {
 
-// True when an array of rows x cols would hold more than `kMaxArrayCells` cells; safe for
-// any 64-bit counts. Cannot fail.
-bool exceeds_cell_limit(uint64_t rows, uint64_t cols);
-// The `Size` failure "{what} exceeds 100000 cells" ("range", "broadcast result", ...), for
-// every array limit of the engine to share one text. Cannot fail.
-FormulaError cell_limit_error(std::string_view what);
-
 // Whether a three-way `order` (negative, zero, positive) satisfies the comparison `op`.
 // Cannot fail.
 bool order_satisfies(ComparisonOperator op, int order);
 
-// The operator code of a formula operator character (+ - * / ^ % &); none for others.
-// Cannot fail.
-std::optional<BinaryOperator> binary_operator_of(char op);
-
 // A prefix sign applied to one value: numbers as they are, texts read with the number grammar
 // (untrimmed), booleans as 1 or 0; "-" flips the sign (so -0 is negative zero). A value
-// without such a reading (other text, Empty, Error, Custom) becomes Empty. Fails with Other
-// "Unknown unary operator: {}" for an operator other than + and -.
-Result<CellValue, FormulaError> eval_unary_op(char op, const CellValue& value);
+// without such a reading (other text, Empty, Error, Custom) becomes Empty. `op` is Add or
+// Sub; only Sub changes the sign. Cannot fail.
+CellValue eval_unary_op(Operator op, const CellValue& value);
 
 struct Shape {
   uint32_t rows;
@@ -54,7 +44,8 @@ Result<Shape, FormulaError> broadcast_shape(uint32_t left_rows, uint32_t left_co
 
 // One arithmetic or "&" result cell: custom handlers first (when either side is Custom),
 // then "&" as text, then arithmetic on numeric readings; + of operands without a reading
-// joins their texts, other operators give Empty. Fails with DivZero for a zero divisor or
+// joins their texts, other operators give Empty. Fails with DivZero for a zero divisor, with
+// Size "text exceeds 33554432 bytes" for a longer joined text, or
 // with a handler's error text read by `FormulaError::from_text`.
 Result<CellValue, FormulaError> binop_cell(BinaryOperator op, const CellValue& x,
                                            const CellValue& y, const Registry& registry);

@@ -13,26 +13,6 @@ namespace {
 
 using N = AstNode;
 
-// The binary precedence levels, lowest first. The comparison spellings are listed in the
-// order of `ComparisonOperator`, so a spelling's index is its operator code.
-constexpr std::string_view kCompareOps[] = {"=", "<>", "<", "<=", ">", ">="};
-constexpr std::string_view kConcatOps[] = {"&"};
-constexpr std::string_view kAdditiveOps[] = {"+", "-"};
-constexpr std::string_view kMultiplicativeOps[] = {"*", "/", "%"};
-constexpr std::string_view kPowerOps[] = {"^"};
-
-struct BinaryLevel {
-  std::span<const std::string_view> ops;
-  bool compare;  // builds Compare nodes instead of BinaryOp
-};
-constexpr BinaryLevel kLevels[] = {
-    {kCompareOps, true},          // expression
-    {kConcatOps, false},          // concat
-    {kAdditiveOps, false},        // additive
-    {kMultiplicativeOps, false},  // multiplicative
-    {kPowerOps, false},           // power
-};
-
 const Token kEofToken{"", 0, 0, TokenType::Eof};
 
 std::optional<uint32_t> parse_u32(std::string_view digits) {
@@ -82,18 +62,16 @@ std::optional<SplitRef> split_ref(std::string_view value) {
 }
 
 // Replaces the two topmost operands by the node of the topmost pending operator.
-template <class Pending>
-[[gnu::noinline]] void reduce(std::vector<AstPtr>& operands, std::vector<Pending>& pending) {
-  const Pending top = pending.back();
+[[gnu::noinline]] void reduce(std::vector<AstPtr>& operands, std::vector<Operator>& pending) {
+  const Operator top = pending.back();
   pending.pop_back();
   AstPtr right = std::move(operands.back());
   operands.pop_back();
   AstPtr left = std::move(operands.back());
-  if (kLevels[top.level].compare)
-    operands.back() =
-        make_node(N::Compare{ComparisonOperator(top.index), std::move(left), std::move(right)});
+  if (operator_info(top).kind == OperatorKind::Comparison)
+    operands.back() = make_node(N::Compare{top, std::move(left), std::move(right)});
   else
-    operands.back() = make_node(N::BinaryOp{top.op, std::move(left), std::move(right)});
+    operands.back() = make_node(N::BinaryOp{top, std::move(left), std::move(right)});
 }
 
 }  // namespace
@@ -116,10 +94,6 @@ Result<AstNode, std::string> Parser::parse_formula() {
 
 const Token& Parser::peek(size_t ahead) const {
   return pos_ + ahead < tokens_.size() ? tokens_[pos_ + ahead] : kEofToken;
-}
-
-bool Parser::at_operator(std::string_view text) const {
-  return current().token_type == TokenType::Operator && current().value == text;
 }
 
 Result<Token, std::string> Parser::consume(std::optional<TokenType> expected) {
@@ -145,18 +119,14 @@ Parser::Parsed Parser::parse_expression() {
   if (depth_ >= kMaxNesting) return too_deep();
   ++depth_;
   Parsed out = parse_unary();
-  if (out && binary_operator_here()) out = parse_operator_chain(std::move(*out));
+  if (out && operator_here()) out = parse_operator_chain(std::move(*out));
   --depth_;
   return out;
 }
 
-std::optional<Parser::PendingOperator> Parser::binary_operator_here() const {
+const OperatorInfo* Parser::operator_here() const {
   const Token& t = current();
-  if (t.token_type != TokenType::Operator) return std::nullopt;
-  for (size_t level = 0; level < std::size(kLevels); ++level)
-    for (size_t index = 0; index < kLevels[level].ops.size(); ++index)
-      if (kLevels[level].ops[index] == t.value) return PendingOperator{level, index, t.value[0]};
-  return std::nullopt;
+  return t.token_type == TokenType::Operator ? find_operator(t.value) : nullptr;
 }
 
 // The binary levels are parsed by one operator-precedence loop instead of one recursive
@@ -166,11 +136,12 @@ std::optional<Parser::PendingOperator> Parser::binary_operator_here() const {
 // but chains of any length are built by the loop.
 Parser::Parsed Parser::parse_operator_chain(AstPtr first) {
   std::vector<AstPtr> operands;
-  std::vector<PendingOperator> pending;
+  std::vector<Operator> pending;
   operands.push_back(std::move(first));
-  while (auto op = binary_operator_here()) {
-    while (!pending.empty() && pending.back().level >= op->level) reduce(operands, pending);
-    pending.push_back(*op);
+  while (const OperatorInfo* op = operator_here()) {
+    while (!pending.empty() && operator_info(pending.back()).precedence >= op->precedence)
+      reduce(operands, pending);
+    pending.push_back(op->op);
     ++pos_;
     Parsed operand = parse_unary();
     if (!operand) return operand;
@@ -184,7 +155,7 @@ Parser::Parsed Parser::parse_operator_chain(AstPtr first) {
 // first; each counts as a nesting level, like a parenthesis.
 Parser::Parsed Parser::parse_unary() {
   const size_t first_sign = pos_;
-  while (at_operator("+") || at_operator("-")) {
+  for (const OperatorInfo* sign; (sign = operator_here()) && sign->prefix;) {
     if (depth_ + (pos_ - first_sign) >= kMaxNesting) return too_deep();
     ++pos_;
   }
@@ -192,7 +163,7 @@ Parser::Parsed Parser::parse_unary() {
   Parsed node = parse_primary();
   if (node)
     for (size_t i = end_signs; i-- > first_sign;)
-      *node = make_node(N::UnaryOp{tokens_[i].value[0], std::move(*node)});
+      *node = make_node(N::UnaryOp{find_operator(tokens_[i].value)->op, std::move(*node)});
   return node;
 }
 

@@ -78,16 +78,9 @@ class Parser {
   const Token& current() const { return peek(0); }
   // The token `ahead` places past the current one; past the end a shared Eof token.
   const Token& peek(size_t ahead) const;
-  bool at_operator(std::string_view text) const;
 
-  // A binary operator at the current token: its level in the precedence table, its index
-  // within the level and its character.
-  struct PendingOperator {
-    size_t level;
-    size_t index;
-    char op;
-  };
-  std::optional<PendingOperator> binary_operator_here() const;
+  // The table entry of the current token when it is an operator; null otherwise.
+  const OperatorInfo* operator_here() const;
 
   // Functions on the path of nested expressions keep their frames small (the C stack grows
   // by their sum per nesting level); leaf rules and error texts live in separate functions.

@@ -1,16 +1,28 @@
-// Recalculation: every change re-parses every formula, expands its names, builds the
-// dependency graph from scratch, orders the cells topologically (first in, first out; ties
-// in input order) and evaluates them. References to spilled cells are routed to the formula
-// that produced the spill, so the graph of one pass depends on the spills of the pass before:
-// passes repeat until the spill regions stop changing, at most four times.
-#include <deque>
+// Recalculation: formulas are ordered topologically (first in, first out; ties in input
+// order) and evaluated. References to spilled cells are routed to the formula that produced
+// the spill, so the graph of one pass depends on the spills of the pass before: passes repeat
+// until the spill regions stop changing, at most four times.
+//
+// What a pass derives from the structure of the sheet is kept between passes and between
+// recalculations: each formula text is parsed and name-expanded once (until the names
+// change), and the candidates, graph and order are rebuilt only when the sheet's structure
+// changed (a cell added or removed, a formula text, a typed value or a pin) or the spill
+// regions that route references differ from those the order was built with. A pass over an
+// unchanged structure evaluates the same trees in the same order as a rebuilt one.
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "core/a1.h"
 #include "core/ascii.h"
-#include "core/dag.h"
+#include "core/builtins.h"
+#include "core/cell_limit.h"
+#include "core/cell_reads.h"
 #include "core/evaluator.h"
+#include "core/graph.h"
 #include "core/names.h"
 #include "core/parser.h"
 #include "core/sheet.h"
@@ -42,57 +54,152 @@ bool is_formula_text(std::string_view text) {
   return !text.empty() && text[0] == '=';
 }
 
-// A parsed and name-expanded formula, or the error text that replaces it.
-using FormulaEntry = std::variant<AstNode, std::string>;
+// A parsed and name-expanded formula, or the failure that replaces it.
+using FormulaEntry = std::variant<AstNode, FormulaError>;
 
 template <class V>
 using IdMap = std::unordered_map<std::string, V, StringHash, std::equal_to<>>;
 
+// One cell that takes part in a pass: an input or a pin anchor. Its pointers reach into the
+// sheet's maps, whose entries stay in place until a key is added or removed, which changes
+// the structure and drops the plan.
+struct Candidate {
+  const std::string* id;
+  const std::string* input = nullptr;  // null for a pin anchor without input
+  const CellValue* typed = nullptr;
+  const ArrayValue* pin = nullptr;
+  std::shared_ptr<const FormulaEntry> formula;
+  // Whether the formula's result depends on nothing but the cells the graph says it reads
+  // (see `memoisable`), and the result of its last evaluation under this plan.
+  bool memoisable = false;
+  std::optional<Result<ArrayValue, FormulaError>> memo;
+};
+
+// Whether a result is a function of the values a tree reads and nothing else, so that it
+// may be kept while they stay the same: every call goes to a built-in (a custom function may
+// call Python, answer differently each time or not exist yet) and no range is too large to
+// be a dependency (those read whatever the cells hold when they run). Cannot fail.
+bool memoisable(const AstNode& tree, uint32_t max_row, uint32_t max_col) {
+  // The cell count of a span between two 1-based positions, in either order.
+  auto span = [](uint64_t a, uint64_t b) { return (a > b ? a - b : b - a) + 1; };
+  bool ok = true;
+  walk(tree, [&](const AstNode& n) {
+    if (const auto* call = n.get_if<AstNode::FunctionCall>()) {
+      if (!find_builtin(call->name)) ok = false;
+    } else if (const auto* r = n.get_if<AstNode::Range>()) {
+      if (exceeds_cell_limit(
+              span(r->start_row, r->end_row),
+              span(a1::column_number_bytes(r->start_col), a1::column_number_bytes(r->end_col))))
+        ok = false;
+    } else if (const auto* cr = n.get_if<AstNode::ColumnRange>()) {
+      if (exceeds_cell_limit(max_row, span(a1::column_number_bytes(cr->start_col),
+                                           a1::column_number_bytes(cr->end_col))))
+        ok = false;
+    } else if (const auto* rr = n.get_if<AstNode::RowRange>()) {
+      if (exceeds_cell_limit(span(rr->start_row, rr->end_row), max_col)) ok = false;
+    }
+  });
+  return ok;
+}
+
+// Results compare as values do: numbers by their bits, so that 0 and -0 differ.
+bool same_value(const CellValue& a, const CellValue& b) {
+  if (a.is_number() && b.is_number())
+    return std::bit_cast<uint64_t>(a.as_double()) == std::bit_cast<uint64_t>(b.as_double());
+  return a == b;
+}
+
+bool same_array(const ArrayValue& a, const ArrayValue& b) {
+  if (a.rows != b.rows || a.cols != b.cols || a.data.size() != b.data.size()) return false;
+  for (size_t i = 0; i < a.data.size(); ++i)
+    if (!same_value(a.data[i], b.data[i])) return false;
+  return true;
+}
+
+bool same_result(const Result<ArrayValue, FormulaError>& a,
+                 const Result<ArrayValue, FormulaError>& b) {
+  if (a.ok() != b.ok()) return false;
+  return a.ok() ? same_array(*a, *b) : a.error() == b.error();
+}
+
 }  // namespace
 
+// What passes keep of each other; owned by the sheet.
+struct RecalcCache {
+  // Compiled formulas by text, expanded with the current names.
+  IdMap<std::shared_ptr<const FormulaEntry>> formulas;
+
+  // The plan of the last pass, valid for `structure` and the regions in `routed_by`.
+  bool planned = false;
+  uint64_t structure = 0;
+  std::vector<SpillRegion> routed_by;
+  uint32_t max_row = 1, max_col = 1;
+  // Every cell that takes part gets a dense index, its candidate index, in candidate order:
+  // inputs in their order, then pins without an input.
+  std::vector<Candidate> cells;
+  std::vector<uint32_t> order;
+  std::optional<std::vector<std::string>> cycle;  // the sorted cells left out, if any
+  // The candidates each formula reads: reads[read_begin[i], read_begin[i + 1]).
+  std::vector<uint32_t> read_begin;
+  std::vector<uint32_t> reads;
+  IdMap<SpillRegion> routed_regions;  // `routed_by` by anchor
+};
+
+void Sheet::structure_changed() {
+  ++structure_version_;
+}
+
+void Sheet::names_changed() {
+  ++structure_version_;
+  if (recalc_cache_) recalc_cache_->formulas.clear();
+}
+
 // One recalculation pass over a sheet; see Sheet::recalculate.
-//
-// Every cell that takes part (an input or a pin anchor) gets a dense index, its candidate
-// index, in candidate order: inputs in their order, then pins without an input. The graph is
-// kept over those indices; a reference to anything else is no dependency of the order.
 class RecalcPass {
  public:
-  explicit RecalcPass(Sheet& sheet) : s_(sheet) {}
+  RecalcPass(Sheet& sheet, RecalcCache& cache) : s_(sheet), c_(cache) {}
 
   // Runs the pass; the sorted cycle list when the topological sort leaves cells out.
   std::optional<std::vector<std::string>> run() {
-    compute_bounds();
+    const bool plan_holds = c_.planned && c_.structure == s_.structure_version_ &&
+                            same_regions(c_.routed_by, s_.spill_.regions);
+    if (!plan_holds) {
+      c_.planned = false;
+      c_.routed_by = snapshot(s_.spill_.regions);
+      compute_bounds();
+    }
     reset_spills();
-    build_candidates();
-    build_formula_table();
-    build_dependencies();
-    if (auto cycle = sort()) return cycle;
+    if (!plan_holds) {
+      build_candidates();
+      build_formula_table();
+      build_order();
+      c_.structure = s_.structure_version_;
+      c_.planned = true;
+    }
+    if (c_.cycle) return c_.cycle;
+    // Results are kept only from passes over a plan that held, and only while no
+    // registered type could be asked about a value.
+    reuse_ = plan_holds && s_.registry_->types().empty();
+    changed_.assign(c_.cells.size(), !reuse_);
+    // A pass that fails half-way leaves results that no later pass may trust.
+    c_.planned = false;
     evaluate_literals();
     evaluate_formulas();
+    c_.planned = true;
     return std::nullopt;
   }
 
  private:
-  struct Candidate {
-    const std::string* id;
-    const std::string* input = nullptr;  // null for a pin anchor without input
-    const CellValue* typed = nullptr;
-    const ArrayValue* pin = nullptr;
-    std::optional<FormulaEntry> formula;
-    std::vector<uint32_t> dependencies;  // candidates read, duplicates kept
-    std::vector<uint32_t> dependents;    // candidates that read this one
-    size_t in_degree = 0;
-  };
-
-  // Step 1: the largest row and column in use; whole-column and whole-row ranges reach them.
+  // Bounds: the largest row and column in use; whole-column and whole-row ranges reach them.
   void compute_bounds() {
+    uint32_t max_row = 1, max_col = 1;
     for (const auto& [id, text] : s_.inputs_) {
       size_t digit = 0;
       while (digit < id.size() && !is_ascii_digit(id[digit])) ++digit;
       if (digit == id.size()) continue;
-      max_col_ = std::max(max_col_, a1::column_number_bytes(std::string_view(id).substr(0, digit)));
+      max_col = std::max(max_col, a1::column_number_bytes(std::string_view(id).substr(0, digit)));
       if (auto row = dag::row_number(std::string_view(id).substr(digit)))
-        max_row_ = std::max(max_row_, *row);
+        max_row = std::max(max_row, *row);
     }
     for (const auto& [anchor, array] : s_.pins_) {
       auto at = dag::parse_cell_id(anchor);
@@ -101,12 +208,14 @@ class RecalcPass {
         uint64_t far = uint64_t(start) + std::max<uint32_t>(n, 1) - 1;
         return uint32_t(std::min<uint64_t>(far, UINT32_MAX));
       };
-      max_row_ = std::max(max_row_, extend(at->row, array.rows));
-      max_col_ = std::max(max_col_, extend(at->col, array.cols));
+      max_row = std::max(max_row, extend(at->row, array.rows));
+      max_col = std::max(max_col, extend(at->col, array.cols));
     }
+    c_.max_row = max_row;
+    c_.max_col = max_col;
   }
 
-  // Steps 2 and 3: cells spilled into without an input of their own lose their values; the
+  // Spill reset: cells spilled into without an input of their own lose their values; the
   // spill state starts empty and the previous owners route references of this pass.
   void reset_spills() {
     for (const auto& [id, anchor] : s_.spill_.owners)
@@ -117,13 +226,16 @@ class RecalcPass {
     s_.spill_.owners.clear();
   }
 
-  // Step 6, done first so that the later steps can address cells by index.
+  // Candidates, numbered first so that the later stages address cells by index.
   void build_candidates() {
-    cells_.reserve(s_.inputs_.size() + s_.pins_.size());
-    index_.reserve(cells_.capacity());
+    std::vector<Candidate>& cells = c_.cells;
+    cells.clear();
+    index_.clear();
+    cells.reserve(s_.inputs_.size() + s_.pins_.size());
+    index_.reserve(cells.capacity());
     auto add = [&](const std::string& id, const std::string* input) {
-      index_.emplace(id, uint32_t(cells_.size()));
-      Candidate& c = cells_.emplace_back();
+      index_.emplace(id, uint32_t(cells.size()));
+      Candidate& c = cells.emplace_back();
       c.id = &id;
       c.input = input;
     };
@@ -132,74 +244,77 @@ class RecalcPass {
       if (!s_.inputs_.contains(id)) add(id, nullptr);
     if (!s_.typed_.empty())
       for (const auto& [id, value] : s_.typed_)
-        if (auto it = index_.find(id); it != index_.end()) cells_[it->second].typed = &value;
-    for (const auto& [id, array] : s_.pins_) cells_[index_.find(id)->second].pin = &array;
+        if (auto it = index_.find(id); it != index_.end()) cells[it->second].typed = &value;
+    for (const auto& [id, array] : s_.pins_) cells[index_.find(id)->second].pin = &array;
   }
 
-  // Step 4: parse every formula and expand its names.
+  // Formula table: every formula parsed and its names expanded, once per text.
   void build_formula_table() {
-    for (Candidate& c : cells_) {
+    c_.formulas.reserve(c_.cells.size());
+    size_t formulas = 0;
+    for (Candidate& c : c_.cells) {
       if (c.typed || !c.input || !is_formula_text(*c.input)) continue;
-      auto parsed = Parser::parse(*c.input);
-      // Expanded also when no name is defined: a name left in the tree must make the formula
-      // "#NAME?" without dependencies, not be read for references and evaluated.
-      if (!parsed) {
-        c.formula.emplace(std::move(parsed.error()));
-      } else if (auto resolved = names::resolve_names(std::move(*parsed), s_.names_)) {
-        c.formula.emplace(std::move(*resolved));
-      } else {
-        c.formula.emplace(std::move(resolved.error()));
-      }
+      ++formulas;
+      auto [it, added] = c_.formulas.try_emplace(*c.input);
+      if (added) it->second = compile(*c.input);
+      c.formula = it->second;
+    }
+    // Texts no cell holds any more are dropped once they outnumber the formulas in use.
+    if (c_.formulas.size() > 2 * formulas + 64) {
+      IdMap<std::shared_ptr<const FormulaEntry>> kept;
+      for (const Candidate& c : c_.cells)
+        if (c.formula) kept.try_emplace(*c.input, c.formula);
+      c_.formulas = std::move(kept);
     }
   }
 
-  // Steps 5 and 7: the cells each formula reads, routed to the anchors of the previous
-  // spills; only inputs and pins count towards the in-degree.
-  void build_dependencies() {
+  std::shared_ptr<const FormulaEntry> compile(const std::string& text) const {
+    auto parsed = Parser::parse(text);
+    // Expanded also when no name is defined: a name left in the tree must make the formula
+    // "#NAME?" without dependencies, not be read for references and evaluated.
+    if (!parsed)
+      return std::make_shared<const FormulaEntry>(FormulaError::from_text(parsed.error()));
+    auto resolved = names::resolve_names(std::move(*parsed), s_.names_);
+    if (!resolved) return std::make_shared<const FormulaEntry>(std::move(resolved.error()));
+    return std::make_shared<const FormulaEntry>(std::move(*resolved));
+  }
+
+  // Dependencies and order: the cells each formula reads, routed to the anchors of the
+  // previous spills (only inputs and pins are nodes of the graph), then the first-in
+  // first-out topological order; the cells left out form the cycle list, sorted as text.
+  void build_order() {
+    const std::vector<Candidate>& cells = c_.cells;
+    DependencyGraph graph(uint32_t(cells.size()));
     std::vector<std::string> refs;
-    for (uint32_t i = 0; i < cells_.size(); ++i) {
-      Candidate& c = cells_[i];
-      if (c.pin || !c.formula) continue;
-      const auto* tree = std::get_if<AstNode>(&*c.formula);
-      if (!tree) continue;
-      refs.clear();
-      dag::collect_refs_inner(*tree, refs, max_row_, max_col_);
-      for (const std::string& r : refs) {
-        const std::string* anchor = previous_owners_.find(r);
-        auto it = index_.find(anchor ? *anchor : r);
-        if (it == index_.end()) continue;
-        c.dependencies.push_back(it->second);
-        cells_[it->second].dependents.push_back(i);
+    c_.read_begin.assign(1, 0);
+    c_.reads.clear();
+    for (uint32_t i = 0; i < cells.size(); ++i) {
+      Candidate& c = c_.cells[i];
+      const auto* tree = c.pin || !c.formula ? nullptr : std::get_if<AstNode>(c.formula.get());
+      if (tree) {
+        c.memoisable = memoisable(*tree, c_.max_row, c_.max_col);
+        refs.clear();
+        dag::collect_refs_inner(*tree, refs, c_.max_row, c_.max_col);
+        for (const std::string& r : refs) {
+          const std::string* anchor = previous_owners_.find(r);
+          auto it = index_.find(anchor ? *anchor : r);
+          if (it == index_.end()) continue;
+          graph.add_read(i, it->second);
+          c_.reads.push_back(it->second);
+        }
       }
-      c.in_degree = c.dependencies.size();
+      c_.read_begin.push_back(uint32_t(c_.reads.size()));
     }
-  }
-
-  // Steps 8 to 10: first-in first-out topological order; the cells left out form the
-  // cycle list, sorted as text.
-  std::optional<std::vector<std::string>> sort() {
-    std::deque<uint32_t> queue;
-    for (uint32_t i = 0; i < cells_.size(); ++i)
-      if (cells_[i].in_degree == 0) queue.push_back(i);
-    while (!queue.empty()) {
-      uint32_t c = queue.front();
-      queue.pop_front();
-      order_.push_back(c);
-      for (uint32_t d : cells_[c].dependents) {
-        size_t& degree = cells_[d].in_degree;
-        size_t old = degree;
-        degree = old > 0 ? old - 1 : 0;
-        if (old <= 1) queue.push_back(d);
-      }
-    }
-    if (order_.size() >= cells_.size()) return std::nullopt;
-    std::vector<bool> ordered(cells_.size());
-    for (uint32_t c : order_) ordered[c] = true;
+    c_.routed_regions.clear();
+    for (const SpillRegion& r : c_.routed_by) c_.routed_regions.emplace(r.anchor, r);
+    DependencyGraph::Order sorted = graph.sort();
+    c_.order = std::move(sorted.order);
+    c_.cycle.reset();
+    if (sorted.left_out.empty()) return;
     std::vector<std::string> left_out;
-    for (uint32_t i = 0; i < cells_.size(); ++i)
-      if (!ordered[i]) left_out.push_back(*cells_[i].id);
+    for (uint32_t i : sorted.left_out) left_out.push_back(*cells[i].id);
     std::stable_sort(left_out.begin(), left_out.end());
-    return left_out;
+    c_.cycle = std::move(left_out);
   }
 
   Evaluator make_evaluator() {
@@ -209,26 +324,36 @@ class RecalcPass {
           const CellValue* v = sheet->values_.find(range::format_cell_id(cell.row, cell.col));
           return v ? *v : CellValue();
         },
-        s_.registry_, max_row_, max_col_);
+        s_.registry_, c_.max_row, c_.max_col);
   }
 
-  // Step 11: typed values and literals.
+  // Literals: typed values and literal texts, before any formula reads them.
   void evaluate_literals() {
     Evaluator evaluator = make_evaluator();
-    for (uint32_t i : order_) {
-      const Candidate& c = cells_[i];
+    for (uint32_t i : c_.order) {
+      const Candidate& c = c_.cells[i];
       if (c.pin) continue;
       if (c.typed) {
-        s_.values_.set(*c.id, *c.typed);
+        set_literal(i, *c.typed);
       } else if (c.input && !is_formula_text(*c.input)) {
         auto value = evaluator.evaluate(*c.input);
-        s_.values_.set(*c.id,
-                       value ? std::move(*value) : CellValue::error(std::move(value.error())));
+        set_literal(i, value ? std::move(*value) : CellValue::error(std::move(value.error())));
       }
     }
   }
 
-  // Step 12: formulas and pins in order; array results are placed (and may spill).
+  void set_literal(uint32_t i, CellValue value) {
+    const std::string& id = *c_.cells[i].id;
+    if (reuse_) {
+      const CellValue* old = s_.values_.find(id);
+      changed_[i] = !old || !same_value(*old, value);
+      if (!changed_[i]) return;  // the cell holds this value already
+    }
+    s_.values_.set(id, std::move(value));
+  }
+
+  // Formulas: formulas and pins in order; array results are placed (and may spill). A
+  // formula whose reads all kept their values gets the result it had, without evaluating.
   void evaluate_formulas() {
     Evaluator evaluator = make_evaluator();
     Sheet* sheet = &s_;
@@ -238,40 +363,124 @@ class RecalcPass {
       if (!a) return std::nullopt;
       return *a;
     });
-    for (uint32_t i : order_) {
-      Candidate& c = cells_[i];
+    for (uint32_t i : c_.order) {
+      Candidate& c = c_.cells[i];
       if (c.pin) {
         s_.place_result(*c.id, *c.pin);
-      } else if (!c.formula) {
+        check_placement(*c.id);
         continue;
-      } else if (const auto* tree = std::get_if<AstNode>(&*c.formula)) {
-        auto result = evaluator.eval_node(*tree);
-        if (result) {
-          s_.place_result(*c.id, std::move(*result));
-        } else {
-          s_.values_.set(*c.id, CellValue::error(std::move(result.error())));
-        }
-      } else {
-        s_.values_.set(
-            *c.id, CellValue::error(FormulaError::from_text(std::get<std::string>(*c.formula))));
       }
+      if (!c.formula) continue;
+      const auto* tree = std::get_if<AstNode>(c.formula.get());
+      if (!tree) {
+        s_.values_.set(*c.id, CellValue::error(std::get<FormulaError>(*c.formula)));
+        continue;
+      }
+      Result<ArrayValue, FormulaError> result = ArrayValue();
+      if (reuse_ && c.memo && !reads_changed(i)) {
+        // A single value is where the last pass put it: a formula's cell belongs to no
+        // other region, and only cells spilled into lose their values between passes.
+        if (c.memo->ok() && (*c.memo)->rows == 1 && (*c.memo)->cols == 1) continue;
+        result = *c.memo;
+      } else {
+        result = evaluator.eval_node(*tree);
+        changed_[i] = !c.memo || !same_result(*c.memo, result);
+        if (c.memoisable)
+          c.memo = result;
+        else
+          c.memo.reset();
+      }
+      if (result) {
+        s_.place_result(*c.id, std::move(*result));
+      } else {
+        s_.values_.set(*c.id, CellValue::error(std::move(result.error())));
+      }
+      check_placement(*c.id);
     }
   }
 
+  bool reads_changed(uint32_t i) const {
+    for (uint32_t k = c_.read_begin[i]; k < c_.read_begin[i + 1]; ++k)
+      if (changed_[c_.reads[k]]) return true;
+    return false;
+  }
+
+  // Kept results stand for evaluations only while every placement lands where the plan's
+  // routing expects; once one differs, the rest of the pass evaluates everything.
+  void check_placement(const std::string& anchor) {
+    if (!reuse_ || (s_.spill_.regions.empty() && c_.routed_regions.empty())) return;
+    const SpillRegion* now = s_.spill_.regions.find(anchor);
+    auto planned = c_.routed_regions.find(anchor);
+    const bool had = planned != c_.routed_regions.end();
+    if ((now != nullptr) != had || (now && !(*now == planned->second))) reuse_ = false;
+  }
+
   Sheet& s_;
-  uint32_t max_row_ = 1, max_col_ = 1;
+  RecalcCache& c_;
   OrderedMap<std::string> previous_owners_;
-  std::vector<Candidate> cells_;  // ids point into inputs and pins, which the pass never changes
-  IdMap<uint32_t> index_;
-  std::vector<uint32_t> order_;
+  IdMap<uint32_t> index_;      // candidate index by id, while the plan is built
+  bool reuse_ = false;         // whether kept results may stand in for evaluations
+  std::vector<bool> changed_;  // per candidate: its value differs from the last pass's
 };
 
-SheetStatus Sheet::recalculate() {
-  for (int pass = 1;; ++pass) {
+SheetStatus Sheet::run_passes(bool full, int& passes) {
+  if (!recalc_cache_) recalc_cache_ = std::make_shared<RecalcCache>();
+  for (passes = 1;; ++passes) {
     std::vector<SpillRegion> before = snapshot(spill_.regions);
-    if (auto cycle = RecalcPass(*this).run()) return SheetError::cycle(std::move(*cycle));
-    if (same_regions(before, spill_.regions) || pass == kMaxPasses) return std::nullopt;
+    // The full pass derives everything afresh, as if nothing had been kept.
+    RecalcCache fresh;
+    if (auto cycle = RecalcPass(*this, full ? fresh : *recalc_cache_).run())
+      return SheetError::cycle(std::move(*cycle));
+    if (same_regions(before, spill_.regions) || passes == kMaxPasses) return std::nullopt;
   }
+}
+
+namespace {
+
+// Whether two maps hold the same keys in the same order with equal values.
+template <class V, class Same>
+bool same_map(const OrderedMap<V>& a, const OrderedMap<V>& b, Same same) {
+  if (a.size() != b.size()) return false;
+  auto i = a.begin(), j = b.begin();
+  for (; i != a.end(); ++i, ++j)
+    if ((*i).first != (*j).first || !same((*i).second, (*j).second)) return false;
+  return true;
+}
+
+}  // namespace
+
+SheetStatus Sheet::recalculate() {
+  int passes = 0;
+  if (!check_against_full_pass_) return run_passes(false, passes);
+  // The same recalculation from the same state, once with what passes keep and once by the
+  // full pass that derives everything afresh; any difference is a fault of the engine.
+  Sheet reference(registry_);
+  reference.inputs_ = inputs_;
+  reference.values_ = values_;
+  reference.typed_ = typed_;
+  reference.names_ = names_;
+  reference.spill_ = spill_;
+  reference.pins_ = pins_;
+  SheetStatus status = run_passes(false, passes);
+  int reference_passes = 0;
+  SheetStatus expected = reference.run_passes(true, reference_passes);
+  const char* differs = nullptr;
+  if (status.has_value() != expected.has_value() ||
+      (status && status->display() != expected->display()))
+    differs = "the outcome";
+  else if (passes != reference_passes)
+    differs = "the number of passes";
+  else if (!same_map(values_, reference.values_, same_value))
+    differs = "the values";
+  else if (!same_map(spill_.regions, reference.spill_.regions, std::equal_to<>()))
+    differs = "the spill regions";
+  else if (!same_map(spill_.owners, reference.spill_.owners, std::equal_to<>()))
+    differs = "the spill owners";
+  else if (!same_map(spill_.arrays, reference.spill_.arrays, same_array))
+    differs = "the spilled arrays";
+  if (differs)
+    throw std::logic_error(std::string("recalculation disagrees with the full pass in ") + differs);
+  return status;
 }
 
 }  // namespace tabrix

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "core/a1.h"
+#include "core/cell_limit.h"
 
 namespace tabrix {
 
@@ -86,7 +87,7 @@ namespace refs {
 inline constexpr uint32_t kLastIndex = 4294967294u;
 inline constexpr uint32_t kLastColumn = 4294967293u;
 // A range never lists more cells than this; a larger one lists none.
-inline constexpr uint64_t kMaxRangeCells = 100000;
+inline constexpr uint64_t kMaxRangeCells = kMaxArrayCells;
 // Nor does one formula list more cells than this in all (see `extract_refs`).
 inline constexpr uint64_t kMaxFormulaCells = 1000000;
 

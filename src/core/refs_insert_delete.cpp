@@ -9,8 +9,6 @@
 namespace tabrix::refs {
 namespace {
 
-constexpr std::string_view kRefError = "#REF!";
-
 std::vector<uint32_t> sorted(std::vector<uint32_t> v) {
   std::sort(v.begin(), v.end());
   return v;
@@ -86,7 +84,7 @@ struct Inserter {
         auto m = cell(c);
         if (m && !moved_cell(*m, c)) return;
         if (!m) {
-          text = kRefError;
+          text = kRefErrorText;
         } else {
           write_cell_indexed(m->col_abs, m->col, m->row_abs, m->row, text);
         }
@@ -98,7 +96,7 @@ struct Inserter {
         auto ma = cell(a), mb = cell(b);
         if (ma && mb && !moved_cell(*ma, a) && !moved_cell(*mb, b)) return;
         if (!ma || !mb) {
-          text = kRefError;
+          text = kRefErrorText;
         } else {
           write_cell_indexed(ma->col_abs, ma->col, ma->row_abs, ma->row, text);
           text += ':';
@@ -116,7 +114,7 @@ struct Inserter {
         auto na = inserted_index(points, a.index, last), nb = inserted_index(points, b.index, last);
         if (na && nb && *na == a.index && *nb == b.index) return;
         if (!na || !nb) {
-          text = kRefError;
+          text = kRefErrorText;
         } else {
           write_line(text, a.abs, *na, letters);
           text += ':';
@@ -141,7 +139,7 @@ struct Deleter {
         const FrameCell& c = ref.cell[0];
         if (!c.valid) return;
         if (contains(cols, c.col) || contains(rows, c.row)) {
-          text = kRefError;
+          text = kRefErrorText;
           break;
         }
         uint32_t col = c.col - uint32_t(count_before(cols, c.col));
@@ -158,7 +156,7 @@ struct Deleter {
         auto tc = trim_and_shift_range(c0, c1, cols);
         auto tr = trim_and_shift_range(r0, r1, rows);
         if (!tc || !tr) {
-          text = kRefError;
+          text = kRefErrorText;
           break;
         }
         if (*tc == std::pair(c0, c1) && *tr == std::pair(r0, r1)) return;
@@ -175,7 +173,7 @@ struct Deleter {
         uint32_t lo = std::min(a.index, b.index), hi = std::max(a.index, b.index);
         auto t = trim_and_shift_range(lo, hi, letters ? cols : rows);
         if (!t) {
-          text = kRefError;
+          text = kRefErrorText;
           break;
         }
         if (*t == std::pair(lo, hi)) return;
@@ -202,7 +200,8 @@ struct Marker {
     bool first = false, second = false;
     switch (ref.kind) {
       case FrameRef::Cell:
-        if (deleted(ref.cell[0])) edits.push_back(RefEdit{ref.start, ref.end, "#REF!"});
+        if (deleted(ref.cell[0]))
+          edits.push_back(RefEdit{ref.start, ref.end, std::string(kRefErrorText)});
         return;
       case FrameRef::Range:
         first = deleted(ref.cell[0]);
@@ -217,11 +216,11 @@ struct Marker {
       }
     }
     if (first && second) {
-      edits.push_back(RefEdit{ref.start, ref.end, "#REF!"});
+      edits.push_back(RefEdit{ref.start, ref.end, std::string(kRefErrorText)});
     } else if (first) {
-      edits.push_back(RefEdit{ref.start, ref.first_end, "#REF!"});
+      edits.push_back(RefEdit{ref.start, ref.first_end, std::string(kRefErrorText)});
     } else if (second) {
-      edits.push_back(RefEdit{ref.second_start, ref.end, "#REF!"});
+      edits.push_back(RefEdit{ref.second_start, ref.end, std::string(kRefErrorText)});
     }
   }
 };

@@ -7,8 +7,6 @@
 namespace tabrix::refs {
 namespace {
 
-constexpr std::string_view kRefError = "#REF!";
-
 bool is_word_char(char c) {
   return is_ascii_alnum(c) || c == '_';
 }
@@ -123,7 +121,7 @@ class Shifter {
     size_t stop = i + a.length + 1 + b.length;
     auto ma = shift_cell(a), mb = shift_cell(b);
     if (!ma || !mb) {
-      out_ += kRefError;
+      out_ += kRefErrorText;
     } else if (same(*ma, a) && same(*mb, b)) {
       out_.append(text_.substr(i, stop - i));
     } else {
@@ -140,7 +138,7 @@ class Shifter {
     size_t stop = i + m.length + suffix.size();
     auto moved = shift_cell(m);
     if (!moved) {
-      out_ += kRefError;
+      out_ += kRefErrorText;
     } else if (same(*moved, m)) {
       out_.append(text_.substr(i, stop - i));
     } else {
@@ -179,7 +177,7 @@ class Shifter {
     auto na = move(a.number, a.abs, delta, bound);
     auto nb = move(b.number, b.abs, delta, bound);
     if (!na || !nb) {
-      out_ += kRefError;
+      out_ += kRefErrorText;
     } else if (*na == a.number && *nb == b.number) {
       out_.append(text_.substr(i, stop - i));
     } else {

@@ -10,8 +10,11 @@ namespace tabrix {
 
 namespace {
 
-constexpr std::string_view kBinaryOperatorText[] = {"+", "-", "*", "/", "^", "%", "&"};
-constexpr std::string_view kComparisonOperatorText[] = {"=", "<>", "<", "<=", ">", ">="};
+std::string_view spelling_of(OperatorKind kind, uint8_t code) {
+  for (const OperatorInfo& info : kOperators)
+    if (info.kind == kind && info.code == code) return info.spelling;
+  return {};
+}
 
 // The key of `function_index_`: the name with ASCII letters upper-cased. Short names stay in
 // the string's inline buffer, so a lookup does not allocate.
@@ -24,10 +27,10 @@ std::string index_key(std::string_view name) {
 }  // namespace
 
 std::string_view operator_text(BinaryOperator op) {
-  return kBinaryOperatorText[size_t(op)];
+  return spelling_of(OperatorKind::Arithmetic, uint8_t(op));
 }
 std::string_view operator_text(ComparisonOperator op) {
-  return kComparisonOperatorText[size_t(op)];
+  return spelling_of(OperatorKind::Comparison, uint8_t(op));
 }
 
 // Default behaviours of the optional handler operations.

@@ -25,36 +25,13 @@
 #include <variant>
 #include <vector>
 
+#include "core/operator_table.h"
 #include "core/result.h"
 #include "core/value.h"
 
 namespace tabrix {
 
 struct PackEntry;  // core/pack_function.h
-
-// Operator codes shared with extensions; the numeric values are part of the interface.
-enum class BinaryOperator : uint8_t {
-  Add = 0,     // +
-  Sub = 1,     // -
-  Mul = 2,     // *
-  Div = 3,     // /
-  Pow = 4,     // ^
-  Mod = 5,     // %
-  Concat = 6,  // &
-};
-
-enum class ComparisonOperator : uint8_t {
-  Eq = 0,  // =
-  Ne = 1,  // <>
-  Lt = 2,  // <
-  Le = 3,  // <=
-  Gt = 4,  // >
-  Ge = 5,  // >=
-};
-
-// The written form of an operator ("+", "<>"). Cannot fail.
-std::string_view operator_text(BinaryOperator op);
-std::string_view operator_text(ComparisonOperator op);
 
 // Answers of `binary_op` and `compare`: no value means the handler declines the pair; a
 // failure carries an error text (read back with `FormulaError::from_text`).

@@ -16,32 +16,18 @@
 #include <variant>
 #include <vector>
 
-#include "core/catalog.h"
-#include "core/complete.h"
 #include "core/ordered_map.h"
 #include "core/registry.h"
+#include "core/spill.h"
 #include "core/value.h"
 
 namespace tabrix {
 
-struct SpillRegion {
-  std::string anchor;
-  uint32_t rows = 0;
-  uint32_t cols = 0;
-  bool operator==(const SpillRegion&) const = default;
-};
-
-struct SpillState {
-  OrderedMap<SpillRegion> regions;  // anchor -> placed region
-  OrderedMap<std::string> owners;   // every written cell, anchor included -> anchor
-  OrderedMap<ArrayValue> arrays;    // anchor -> the whole placed array
-};
-
-// Failure of pin_value: "InvalidShape: {message}".
-struct SpillError {
-  std::string message;
-  std::string display() const { return "InvalidShape: " + message; }
-};
+// Editor help (core/catalog.h, core/complete.h), returned by the editor methods.
+struct FunctionInfo;
+struct SignatureHelp;
+struct CompletionList;
+struct RecalcCache;
 
 // The input of one cell in a typed write: raw text (classified; empty deletes the cell) or a
 // value stored as it is.
@@ -62,6 +48,12 @@ class Sheet {
  public:
   Sheet();
   explicit Sheet(std::shared_ptr<Registry> registry);
+  // Moving keeps the recalculation plan, whose pointers reach into storage that moves along;
+  // a copy would share it, so sheets are not copied.
+  Sheet(Sheet&&) = default;
+  Sheet& operator=(Sheet&&) = default;
+  Sheet(const Sheet&) = delete;
+  Sheet& operator=(const Sheet&) = delete;
   static Sheet new_with_registry(std::shared_ptr<Registry> registry) {
     return Sheet(std::move(registry));
   }
@@ -135,6 +127,14 @@ class Sheet {
   void apply_raw(const std::string& id, const std::string& raw);
   void place_result(const std::string& anchor, ArrayValue array);
   Registry& mutable_registry();
+  // Marks a change that may alter which cells take part, what formulas they hold or how
+  // they depend on each other; recalculation then rebuilds its plan. Cannot fail.
+  void structure_changed();
+  // Marks a change of the names: formulas are expanded again. Cannot fail.
+  void names_changed();
+  // Runs passes until the spill regions settle (at most four); `full` derives everything
+  // afresh in every pass instead of using what earlier passes kept. Fails with the Cycle.
+  SheetStatus run_passes(bool full, int& passes);
 
   OrderedMap<std::string> inputs_;
   OrderedMap<CellValue> values_;
@@ -143,6 +143,12 @@ class Sheet {
   SpillState spill_;
   OrderedMap<ArrayValue> pins_;
   std::shared_ptr<Registry> registry_;
+  uint64_t structure_version_ = 0;
+  // Set by the environment variable TABRIX_RECALC_CHECK (any value but "" and "0") when the
+  // sheet is made: every recalculation also runs the full pass on a copy and throws
+  // std::logic_error when the two disagree. For tests and fuzzing only.
+  bool check_against_full_pass_ = false;
+  std::shared_ptr<RecalcCache> recalc_cache_;  // recalc.cpp; never shared between sheets
 };
 
 }  // namespace tabrix

@@ -51,6 +51,8 @@ SheetStatus Sheet::replace_contents(SheetContents contents) {
   std::swap(pins_, pins);
   std::swap(values_, values);
   std::swap(spill_, spill);
+  // Everything recalculation kept refers to the maps just replaced.
+  names_changed();
   return recalculate();
 }
 

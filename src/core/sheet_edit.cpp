@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/a1.h"
-#include "core/dag.h"
+#include "core/cell_reads.h"
 #include "core/ordered_map.h"
 #include "core/refs.h"
 

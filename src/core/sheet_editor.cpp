@@ -2,6 +2,9 @@
 // sheet's own custom functions and named ranges.
 #include "core/sheet.h"
 
+#include "core/catalog.h"
+#include "core/complete.h"
+
 namespace tabrix {
 
 std::vector<FunctionInfo> Sheet::list_functions() const {

@@ -20,7 +20,7 @@ struct StandardError {
 
 // Kinds whose display text is fixed; `Value` and `Size` without detail share this table.
 constexpr StandardError kStandardErrors[] = {
-    {FormulaError::Kind::DivZero, "#DIV/0!"},     {FormulaError::Kind::Ref, "#REF!"},
+    {FormulaError::Kind::DivZero, "#DIV/0!"},     {FormulaError::Kind::Ref, kRefErrorText},
     {FormulaError::Kind::Name, "#NAME?"},         {FormulaError::Kind::Spill, "#SPILL!"},
     {FormulaError::Kind::Loading, "#LOADING!"},   {FormulaError::Kind::NotAvailable, "#N/A"},
     {FormulaError::Kind::Circular, "#CIRCULAR!"}, {FormulaError::Kind::Value, "#VALUE!"},

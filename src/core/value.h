@@ -16,6 +16,10 @@
 
 namespace tabrix {
 
+// The display text of a `Ref` error, also what reference rewriting writes for a reference
+// with no surviving cell.
+inline constexpr std::string_view kRefErrorText = "#REF!";
+
 struct FormulaError {
   enum class Kind : uint8_t {
     DivZero,

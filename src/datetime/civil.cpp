@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "core/ascii.h"
 #include "datetime/zone.h"
 
 namespace tabrix::datetime {
@@ -110,12 +111,12 @@ Result<Time, Error> read_time(Reader& r) {
     if (r.peek() == '.' || r.peek() == ',') {
       ++r.pos;
       int n = 0;
-      while (n < 9 && r.peek() >= '0' && r.peek() <= '9') {
+      while (n < 9 && is_ascii_digit(r.peek())) {
         nanos = nanos * 10 + (r.text[r.pos++] - '0');
         ++n;
       }
       if (n == 0) return fail(r.fail("digits after the decimal point"));
-      if (r.peek() >= '0' && r.peek() <= '9') return fail(r.fail("at most nine fraction digits"));
+      if (is_ascii_digit(r.peek())) return fail(r.fail("at most nine fraction digits"));
       for (; n < 9; ++n) nanos *= 10;
     }
   }

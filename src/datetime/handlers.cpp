@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/ascii.h"
 #include "core/operators.h"
 #include "datetime/arithmetic.h"
 #include "datetime/encoding.h"
@@ -9,10 +10,6 @@
 
 namespace tabrix::datetime {
 namespace {
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 // Byte-shape tests: cheap checks that a typed-in text may be a value of the type, run before
 // any parsing so that ordinary texts and numbers cost nothing.
@@ -25,7 +22,7 @@ bool looks_datetime(std::string_view t) {
   if (t.size() < 16 || t[4] != '-' || t[7] != '-' || t[10] != 'T') return false;
   if (t.find('[') != std::string_view::npos) return false;
   for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-    if (!is_digit(t[i])) return false;
+    if (!is_ascii_digit(t[i])) return false;
   }
   return true;
 }
@@ -33,7 +30,7 @@ bool looks_datetime(std::string_view t) {
 bool looks_date(std::string_view t) {
   if (t.size() != 10) return false;
   for (size_t i = 0; i < t.size(); ++i) {
-    if (i == 4 || i == 7 ? t[i] != '-' : !is_digit(t[i])) return false;
+    if (i == 4 || i == 7 ? t[i] != '-' : !is_ascii_digit(t[i])) return false;
   }
   return true;
 }
@@ -41,7 +38,7 @@ bool looks_date(std::string_view t) {
 bool looks_time(std::string_view t) {
   if (t.size() < 5 || t.size() > 18 || t[2] != ':') return false;
   for (char c : t) {
-    if (!is_digit(c) && c != ':' && c != '.') return false;
+    if (!is_ascii_digit(c) && c != ':' && c != '.') return false;
   }
   return true;
 }
@@ -50,7 +47,7 @@ bool looks_span(std::string_view t) {
   if (t.empty()) return false;
   char c = t[0];
   if (c == '+' || c == '-' || c == 'P' || c == 'p') return true;
-  return is_digit(c) && t.find_first_of("dhmswy", 1) != std::string_view::npos;
+  return is_ascii_digit(c) && t.find_first_of("dhmswy", 1) != std::string_view::npos;
 }
 
 // The canonical value of a parse, or a decline.

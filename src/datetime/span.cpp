@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/ascii.h"
+
 namespace tabrix::datetime {
 namespace {
 
@@ -104,10 +106,6 @@ constexpr Word kWords[] = {
     {"nanoseconds", Unit::Nanoseconds},
 };
 
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // Collects unit counts while parsing; each unit may be given once.
 struct Builder {
   std::string_view text;
@@ -140,7 +138,8 @@ struct Builder {
 std::optional<Nanos> read_number(std::string_view s, size_t& pos) {
   size_t start = pos;
   Nanos v = 0;
-  while (pos < s.size() && is_digit(s[pos]) && pos - start < 30) v = v * 10 + (s[pos++] - '0');
+  while (pos < s.size() && is_ascii_digit(s[pos]) && pos - start < 30)
+    v = v * 10 + (s[pos++] - '0');
   if (pos == start) return std::nullopt;
   return v;
 }
@@ -185,15 +184,15 @@ Result<Span, Error> parse_iso(std::string_view text, size_t pos, bool negative) 
     if (pos < text.size() && (text[pos] == '.' || text[pos] == ',')) {
       has_fraction = true;
       size_t start = ++pos;
-      while (pos < text.size() && is_digit(text[pos]) && pos - start < 9)
+      while (pos < text.size() && is_ascii_digit(text[pos]) && pos - start < 9)
         fraction = fraction * 10 + (text[pos++] - '0');
       if (pos == start) return fail(b.bad("expected digits after the decimal point"));
-      if (pos < text.size() && is_digit(text[pos]))
+      if (pos < text.size() && is_ascii_digit(text[pos]))
         return fail(b.bad("at most nine fraction digits"));
       for (size_t n = pos - start; n < 9; ++n) fraction *= 10;
     }
     if (pos == text.size()) return fail(b.bad("expected a designator after the number"));
-    char d = static_cast<char>(text[pos] >= 'a' && text[pos] <= 'z' ? text[pos] - 32 : text[pos]);
+    char d = ascii_upper(text[pos]);
     ++pos;
     std::string_view list = in_time ? kTimeDesignators : kDateDesignators;
     size_t at = list.find(d, next_designator);
@@ -245,9 +244,9 @@ Result<Span, Error> parse_friendly(std::string_view text, size_t pos, bool negat
     if (!number) return fail(b.bad("expected a number at position " + std::to_string(pos)));
     skip_spaces();
     size_t start = pos;
-    while (pos < text.size() && ((text[pos] >= 'a' && text[pos] <= 'z') ||
-                                 static_cast<unsigned char>(text[pos]) == 0xC2 ||
-                                 static_cast<unsigned char>(text[pos]) == 0xB5))
+    while (pos < text.size() &&
+           (is_ascii_lower(text[pos]) || static_cast<unsigned char>(text[pos]) == 0xC2 ||
+            static_cast<unsigned char>(text[pos]) == 0xB5))
       ++pos;
     std::string_view word = text.substr(start, pos - start);
     if (word.empty()) return fail(b.bad("expected a unit at position " + std::to_string(start)));

@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "core/ascii.h"
+
 namespace tabrix::datetime {
 namespace {
 
@@ -208,10 +210,6 @@ struct Formatter {
 bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
-
 struct Matcher {
   std::string_view text, format;
   size_t pos = 0;
@@ -246,7 +244,8 @@ struct Matcher {
         std::string_view n = full ? names[i] : names[i].substr(0, 3);
         if (text.size() - pos < n.size()) continue;
         bool same = true;
-        for (size_t k = 0; k < n.size() && same; ++k) same = lower(text[pos + k]) == lower(n[k]);
+        for (size_t k = 0; k < n.size() && same; ++k)
+          same = ascii_lower(text[pos + k]) == ascii_lower(n[k]);
         if (same) {
           pos += n.size();
           return static_cast<int>(i);
@@ -263,8 +262,7 @@ struct Matcher {
     }
     size_t end = pos;
     if (end < text.size() && (text[end] == '+' || text[end] == '-')) ++end;
-    while (end < text.size() && end - pos < 9 &&
-           ((text[end] >= '0' && text[end] <= '9') || text[end] == ':'))
+    while (end < text.size() && end - pos < 9 && (is_ascii_digit(text[end]) || text[end] == ':'))
       ++end;
     auto parsed = parse_utc_offset(text.substr(pos, end - pos));
     if (!parsed) return std::nullopt;
@@ -370,10 +368,8 @@ struct Matcher {
         return want(f.offset = offset(), "a UTC offset");
       case 'Z': {
         size_t start = pos;
-        while (pos < text.size() &&
-               ((text[pos] >= 'A' && text[pos] <= 'Z') || (text[pos] >= 'a' && text[pos] <= 'z') ||
-                (text[pos] >= '0' && text[pos] <= '9') || text[pos] == '_' || text[pos] == '/' ||
-                text[pos] == '+' || text[pos] == '-'))
+        while (pos < text.size() && (is_ascii_alnum(text[pos]) || text[pos] == '_' ||
+                                     text[pos] == '/' || text[pos] == '+' || text[pos] == '-'))
           ++pos;
         if (pos == start) return fail_at(conv, "a time zone name");
         f.zone = std::string(text.substr(start, pos - start));

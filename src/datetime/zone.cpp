@@ -6,7 +6,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <string>
+
+#include "core/ascii.h"
 
 namespace tabrix::datetime {
 
@@ -43,8 +47,7 @@ bool is_database_name(std::string_view name) {
     std::string_view part = name.substr(start, end - start);
     if (part.empty() || part == "." || part == "..") return false;
     for (char c : part) {
-      bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                c == '_' || c == '+' || c == '-' || c == '.';
+      bool ok = is_ascii_alnum(c) || c == '_' || c == '+' || c == '-' || c == '.';
       if (!ok) return false;
     }
     start = end + 1;
@@ -154,13 +157,30 @@ bool TimeZone::operator==(const TimeZone& other) const {
 
 Result<TimeZone, Error> load_zone(std::string_view name) {
   if (name == "UTC") return TimeZone::utc();
-  cctz::time_zone tz;
-  if (!is_database_name(name) || !cctz::load_time_zone(std::string(name), &tz))
-    return fail(Error{Error::Kind::Zone, unknown_zone_text(name)});
+  // Zones loaded before, by zone directory and name: decoding a zoned value then costs one map
+  // lookup instead of a file-system check and cctz's locked lookup. Only names that loaded are
+  // kept, so the map stays within the database's size.
+  static std::mutex mutex;
+  static std::map<std::string, std::shared_ptr<const TimeZone::Rules>, std::less<>> loaded;
+  const char* dir = std::getenv("TZDIR");
+  std::string key = std::string(dir ? dir : "") + '\0' + std::string(name);
+  std::shared_ptr<const TimeZone::Rules> rules;
+  {
+    std::lock_guard lock(mutex);
+    if (auto it = loaded.find(key); it != loaded.end()) rules = it->second;
+  }
+  if (!rules) {
+    cctz::time_zone tz;
+    if (!is_database_name(name) || !cctz::load_time_zone(std::string(name), &tz))
+      return fail(Error{Error::Kind::Zone, unknown_zone_text(name)});
+    rules = std::make_shared<const TimeZone::Rules>(TimeZone::Rules{tz});
+    std::lock_guard lock(mutex);
+    loaded.emplace(std::move(key), rules);
+  }
   TimeZone z;
   z.kind_ = TimeZone::Kind::Database;
   z.name_ = std::string(name);
-  z.rules_ = std::make_shared<const TimeZone::Rules>(TimeZone::Rules{tz});
+  z.rules_ = std::move(rules);
   return z;
 }
 

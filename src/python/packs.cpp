@@ -5,6 +5,9 @@
 #include "python/module.h"
 #include "python/sheet.h"
 
+#ifdef TABRIX_WITH_DATETIME
+#include "datetime/datetime_pack.h"
+#endif
 #ifdef TABRIX_WITH_URL
 #include "url/url_pack.h"
 #endif
@@ -14,6 +17,18 @@
 
 namespace tabrix::py {
 namespace {
+
+#ifdef TABRIX_WITH_DATETIME
+using RegisterDatetimeSig = Signature<"register_datetime($self)">;
+
+PyObject* register_datetime(PyObject* self, PyObject* const*, Py_ssize_t nargs, PyObject* kw) {
+  ExclusiveBorrow b(self);
+  if (!b.ok() || !no_args<RegisterDatetimeSig>(nargs, kw)) return nullptr;
+  auto status = datetime::register_on_sheet(b.sheet());
+  if (!status) return raise_value_error(status.error().display());
+  Py_RETURN_NONE;
+}
+#endif
 
 #ifdef TABRIX_WITH_URL
 using RegisterUrlSig = Signature<"register_url($self)">;
@@ -40,6 +55,9 @@ PyObject* register_standard(PyObject* self, PyObject* const*, Py_ssize_t nargs, 
 #endif
 
 constexpr Pack kPacks[] = {
+#ifdef TABRIX_WITH_DATETIME
+    {"datetime", datetime::register_on_sheet, "DATEADD"},
+#endif
 #ifdef TABRIX_WITH_URL
     {"url", url::register_on_sheet, "URL_HOST"},
 #endif
@@ -61,6 +79,13 @@ bool pack_installed(const Sheet& sheet, const Pack& pack) {
 }
 
 PyMethodDef kSheetPackMethods[] = {
+#ifdef TABRIX_WITH_DATETIME
+    method<register_datetime, RegisterDatetimeSig,
+           "Install the date/time pack on this sheet: the six types jzoned, jdatetime, jdate,\n"
+           "jtime, jspan and jtimezone, then the 52 date/time functions. Raises ValueError on\n"
+           "the first registration that fails (a second call fails on jzoned); what was\n"
+           "registered before it stays. Does not recalculate.">(),
+#endif
 #ifdef TABRIX_WITH_URL
     method<register_url, RegisterUrlSig,
            "Install the URL_* functions on this sheet. Raises ValueError when they are\n"

@@ -271,7 +271,8 @@ TEST(Evaluator, DeepTreesWithoutRecursion) {
   Evaluator ev = make_evaluator(cells);
 
   AstNode signs = AstNode::Number{3};
-  for (int i = 0; i < 100000; ++i) signs = AstNode::UnaryOp{'-', make_node(std::move(signs))};
+  for (int i = 0; i < 100000; ++i)
+    signs = AstNode::UnaryOp{Operator::Sub, make_node(std::move(signs))};
   auto r1 = ev.eval_node(signs);
   ASSERT_TRUE(r1.ok());
   EXPECT_EQ(r1->first(), CellValue::number(3));
@@ -296,20 +297,6 @@ TEST(Evaluator, DeepTreesWithoutRecursion) {
   auto r3 = ev.eval_node(arrays);
   ASSERT_TRUE(r3.ok());
   EXPECT_EQ(r3->first(), CellValue::number(4));
-}
-
-TEST(Evaluator, UnknownOperators) {
-  Cells cells;
-  Evaluator ev = make_evaluator(cells);
-  AstNode bin =
-      AstNode::BinaryOp{'?', make_node(AstNode::Number{1}), make_node(AstNode::Number{2})};
-  auto r1 = ev.eval_node(bin);
-  ASSERT_FALSE(r1.ok());
-  EXPECT_EQ(r1.error(), FormulaError::other("Unknown operator: ?"));
-  AstNode un = AstNode::UnaryOp{'!', make_node(AstNode::Number{1})};
-  auto r2 = ev.eval_node(un);
-  ASSERT_FALSE(r2.ok());
-  EXPECT_EQ(r2.error(), FormulaError::other("Unknown unary operator: !"));
 }
 
 TEST(Evaluator, LiteralHelpers) {

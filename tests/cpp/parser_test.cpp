@@ -1,5 +1,7 @@
 #include "core/parser.h"
 
+#include "core/registry.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -118,11 +120,34 @@ TEST(Parser, NodeFields) {
   auto cmp = Parser::parse("=1>=2");
   ASSERT_TRUE(cmp.ok());
   ASSERT_EQ(cmp->kind(), AstNode::Kind::Compare);
-  EXPECT_EQ(cmp->get_if<AstNode::Compare>()->op, ComparisonOperator::Ge);
+  EXPECT_EQ(cmp->get_if<AstNode::Compare>()->op, Operator::Ge);
 
   auto big = Parser::parse("=A4294967295");
   ASSERT_TRUE(big.ok());
   EXPECT_EQ(big->get_if<AstNode::CellRef>()->row, 4294967295u);
+}
+
+// Every operator of the table is lexed as one token, parsed into the node of its kind, and
+// handed to extensions under the code whose text is its spelling.
+TEST(Parser, EveryOperatorOfTheTable) {
+  for (const OperatorInfo& info : kOperators) {
+    const std::string text = "=1" + std::string(info.spelling) + "2";
+    SCOPED_TRACE(text);
+    auto tree = Parser::parse(text);
+    ASSERT_TRUE(tree.ok());
+    if (info.kind == OperatorKind::Comparison) {
+      ASSERT_EQ(tree->kind(), AstNode::Kind::Compare);
+      EXPECT_EQ(tree->get_if<AstNode::Compare>()->op, info.op);
+      EXPECT_EQ(operator_text(comparison_code(info.op)), info.spelling);
+    } else {
+      ASSERT_EQ(tree->kind(), AstNode::Kind::BinaryOp);
+      EXPECT_EQ(tree->get_if<AstNode::BinaryOp>()->op, info.op);
+      EXPECT_EQ(operator_text(binary_code(info.op)), info.spelling);
+    }
+    // Prefix signs only where the table allows them.
+    auto signed_operand = Parser::parse("=" + std::string(info.spelling) + "1");
+    EXPECT_EQ(signed_operand.ok(), info.prefix);
+  }
 }
 
 TEST(Parser, Consume) {

@@ -12,7 +12,10 @@ sheet was told, and after every step checks properties that hold for every sheet
   evaluated and clears the spills, values and even the cells of the cycle may differ;
 - a failed write stores nothing, and a cycle leaves the inputs stored: the cells it names
   hold inputs or pins;
-- replaying the model's inputs, names and pins on a fresh sheet gives the same values.
+- replaying the model's inputs, names and pins on a fresh sheet gives the same values;
+- every recalculation agrees with the full pass run from the same state (values bit for bit,
+  spills, cycles and the number of passes), which the engine checks itself when
+  TABRIX_RECALC_CHECK is set.
 
 A second driver writes only formulas an independent model (sheet_model.py) can evaluate and
 compares every cell with the model after every write.
@@ -354,7 +357,10 @@ class Driver:
 
 # TABRIX_STATEFUL_SEEDS=1000 runs more sequences for a deeper local search.
 @pytest.mark.parametrize("seed", range(int(os.environ.get("TABRIX_STATEFUL_SEEDS", 30))))
-def test_random_operations_keep_the_sheet_consistent(seed):
+def test_random_operations_keep_the_sheet_consistent(seed, monkeypatch):
+    # Every recalculation is also run by the full pass from the same state; a disagreement
+    # raises the engine's fatal error.
+    monkeypatch.setenv("TABRIX_RECALC_CHECK", "1")
     driver = Driver(seed)
     for step in range(300):
         driver.step()

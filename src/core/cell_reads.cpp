@@ -1,8 +1,9 @@
-#include "core/dag.h"
+#include "core/cell_reads.h"
 
 #include "core/a1.h"
 #include "core/ascii.h"
 #include "core/ast.h"
+#include "core/cell_limit.h"
 
 namespace tabrix::dag {
 
@@ -46,7 +47,7 @@ void expand_rect(std::vector<std::string>& out, std::string_view letters1, uint3
   uint64_t c_lo = std::min(c1, c2), c_hi = std::max(c1, c2);
   // Each side is checked first so that the product of two 32-bit spans cannot wrap.
   const uint64_t rows = r_hi - r_lo + 1, cols = c_hi - c_lo + 1;
-  if (rows > 100000 || cols > 100000 || rows * cols > 100000) return;
+  if (exceeds_cell_limit(rows, cols)) return;
   std::vector<std::string> letters;
   for (uint64_t c = c_lo; c <= c_hi; ++c) letters.push_back(a1::column_letters(c));
   for (uint64_t r = r_lo; r <= r_hi; ++r) {

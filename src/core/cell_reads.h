@@ -1,6 +1,7 @@
-// Cell-id arithmetic of the dependency graph: reading an id into 1-based column and row
-// numbers, writing column letters, expanding rectangles into ids, and collecting the cells a
-// syntax tree reads.
+// The cells a formula reads, as the dependency graph sees them: reading an id into 1-based
+// column and row numbers, writing column letters, expanding rectangles into ids, and
+// collecting the cells a syntax tree reads. The operations keep the `dag::` names the sheet
+// has always called them by.
 #pragma once
 
 #include <cstdint>

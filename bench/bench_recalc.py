@@ -1,0 +1,167 @@
+"""Recalculation workloads, side by side with IronCalc when it is installed.
+
+Run: python3 bench/bench_recalc.py [--quick] [--repeat N] [--tabrix-only] [--cpu]
+
+--cpu measures the process's CPU time instead of wall time: both engines compute on the
+calling thread, and on a shared machine CPU time varies less with the load.
+
+Every edit forces both engines to recompute what depends on it. Each figure is the median
+of the repetitions; the ratio is IronCalc's time over tabrix's (above 1: tabrix is faster).
+IronCalc takes one call per cell and an evaluate() of the whole workbook.
+"""
+import statistics
+import sys
+import time
+
+import tabrix
+
+try:
+    import ironcalc
+except ImportError:  # the comparison is optional
+    ironcalc = None
+
+
+CLOCK = time.process_time if "--cpu" in sys.argv else time.perf_counter
+
+
+def median_ms(fn, repeat, setup=None):
+    times = []
+    for _ in range(repeat):
+        state = setup() if setup else None
+        start = CLOCK()
+        fn(state)
+        times.append(CLOCK() - start)
+    return statistics.median(times) * 1000
+
+
+def col_letters(n):  # 1-based
+    out = ""
+    while n:
+        n, r = divmod(n - 1, 26)
+        out = chr(65 + r) + out
+    return out
+
+
+def split_id(cell_id):
+    i = 0
+    while not cell_id[i].isdigit():
+        i += 1
+    col = 0
+    for ch in cell_id[:i]:
+        col = col * 26 + ord(ch) - 64
+    return int(cell_id[i:]), col
+
+
+class Tabrix:
+    name = "tabrix"
+
+    def load(self, cells):
+        s = tabrix.Sheet()
+        s.set_cells(cells)
+        return s
+
+    def edit(self, s, cell_id, text):
+        s.set_cells([(cell_id, text)])
+
+    def get(self, s, cell_id):
+        return s.get(cell_id)
+
+
+class IronCalc:
+    name = "IronCalc"
+
+    def load(self, cells):
+        m = ironcalc.create("bench", "en", "UTC")
+        for cell_id, text in cells:
+            row, col = split_id(cell_id)
+            m.set_user_input(0, row, col, text)
+        m.evaluate()
+        return m
+
+    def edit(self, m, cell_id, text):
+        row, col = split_id(cell_id)
+        m.set_user_input(0, row, col, text)
+        m.evaluate()
+
+    def get(self, m, cell_id):
+        row, col = split_id(cell_id)
+        return m.get_formatted_cell_value(0, row, col)
+
+
+def chain(n):
+    return [("A1", "1")] + [(f"A{i}", f"=A{i - 1}+1") for i in range(2, n + 1)]
+
+
+def sums(readers):
+    cells = [(f"A{i}", str(i)) for i in range(1, 1001)]
+    return cells + [(f"B{i}", "=SUM(A1:A1000)") for i in range(1, readers + 1)]
+
+
+def sequence_rows(rows):
+    last = col_letters(100)
+    return [("A1", f"=SEQUENCE({rows},100)")] + [
+        (f"CX{i}", f"=SUM(A{i}:{last}{i})") for i in range(1, rows + 1)
+    ]
+
+
+def sequence_spill_readers(rows, readers):
+    return [("A1", f"=SEQUENCE({rows},100)")] + [
+        (f"CX{i}", "=SUM(A1#)") for i in range(1, readers + 1)
+    ]
+
+
+def chain_and_loose_cell(n):
+    return chain(n) + [("Z1", "1")]
+
+
+def workloads(scale):
+    n = 100000 // scale
+    k = 1000 // scale
+    f = 10000 // scale
+    edits = iter(range(2, 10**9))
+    new = lambda: str(next(edits))  # every edit writes a new value
+    return [
+        ("W1 load: one set_cells of a chain", chain(n), None),
+        ("W1 edit of A1, everything depends on it", chain(n), lambda: ("A1", new())),
+        ("W2 edit of A1 read by SUM(A1:A1000)s", sums(k), lambda: ("A1", new())),
+        ("W3 load of SEQUENCE read by row SUMs", sequence_rows(k), None),
+        (
+            "W3 edit of the spilling formula",
+            sequence_rows(k),
+            lambda: ("A1", f"=SEQUENCE({k},100,{new()})"),
+        ),
+        (
+            "W3b the same edit, read by SUM(A1#)s",
+            sequence_spill_readers(k, k),
+            lambda: ("A1", f"=SEQUENCE({k},100,{new()})"),
+        ),
+        ("W4 edit of a cell no formula reads", chain_and_loose_cell(f), lambda: ("Z1", new())),
+        ("W4 edit of the head of the chain", chain_and_loose_cell(f), lambda: ("A1", new())),
+    ]
+
+
+def measure(engine, cells, edit, repeat):
+    if edit is None:
+        return median_ms(lambda _: engine.load(cells), repeat)
+    sheet = engine.load(cells)
+    return median_ms(lambda _: engine.edit(sheet, *edit()), repeat)
+
+
+def main():
+    quick = "--quick" in sys.argv
+    repeat = 5
+    if "--repeat" in sys.argv:
+        repeat = int(sys.argv[sys.argv.index("--repeat") + 1])
+    compare = ironcalc is not None and "--tabrix-only" not in sys.argv
+    engines = [Tabrix()] + ([IronCalc()] if compare else [])
+    print(f"{'workload':44s} {'tabrix':>10s} {'IronCalc':>10s} {'ratio':>7s}")
+    for name, cells, edit in workloads(10 if quick else 1):
+        figures = [measure(e, cells, edit, repeat) for e in engines]
+        line = f"{name:44s} {figures[0]:8.1f}ms"
+        if len(figures) > 1:
+            line += f" {figures[1]:8.1f}ms {figures[1] / figures[0]:6.2f}x"
+        print(line, flush=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,59 @@
+// FORMAT and ISO.
+#include "datetime/functions_args.h"
+#include "datetime/functions_impl.h"
+#include "datetime/strftime.h"
+
+namespace tabrix::datetime {
+namespace {
+
+constexpr std::string_view kUnsupported = "format_custom_value: unsupported type ";
+
+// The decoded value's fields for the formatter, or the mapped failure of undecodable data;
+// no value for a tag the formatter does not take.
+std::optional<ArgResult<FormatInput>> format_fields(const CellValue& value) {
+  auto input = [](auto decoded_value) -> ArgResult<FormatInput> {
+    if (!*decoded_value) return mapped_failure(decoded_value->error());
+    return format_input(**decoded_value);
+  };
+  if (auto dt = unpack_datetime(value)) return input(std::move(dt));
+  if (auto z = unpack_zoned(value)) return input(std::move(z));
+  if (auto d = unpack_date(value)) return input(std::move(d));
+  if (auto t = unpack_time(value)) return input(std::move(t));
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<std::string, std::string> format_custom_value(const CellValue& value, std::string_view fmt) {
+  auto fields = format_fields(value);
+  if (!fields)
+    return fail(cat(kUnsupported, value.as_custom().type_tag,
+                    " (need jdate, jtime, jdatetime, or jzoned)"));
+  if (!*fields) return fail(std::move(fields->error()));
+  auto text = format(fmt, **fields);
+  if (!text) return mapped_failure(text.error());
+  return std::move(*text);
+}
+
+CallResult FormatFn(const Args& args, const FunctionEntry& self) {
+  if (!args[1].is_string()) return value_failure(cat(self.name, ": arg #2 (fmt) must be a string"));
+  if (!args[0].is_custom())
+    return value_failure(
+        cat(self.name, ": arg #1 must be a jdate, jtime, jdatetime, or jzoned value"));
+  auto text = format_custom_value(args[0], args[1].as_string());
+  if (text) return CellValue::string(std::move(*text));
+  if (text.error().starts_with(kUnsupported))
+    return value_failure(
+        cat(self.name, ": arg #1 must be a date/time/datetime/zoned (", text.error(), ")"));
+  return fail(std::move(text.error()));
+}
+
+CallResult IsoFn(const Args& args, const FunctionEntry& self) {
+  // Any custom value's data is its canonical text.
+  if (!args[0].is_custom())
+    return value_failure(
+        cat(self.name, ": arg #1 must be a jdate, jtime, jdatetime, jzoned, or jspan value"));
+  return CellValue::string(args[0].as_custom().data);
+}
+
+}  // namespace tabrix::datetime

@@ -1,0 +1,101 @@
+// The clock functions with a fixed clock and zone, and the table's volatile marks.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "datetime/functions.h"
+
+namespace tabrix::datetime {
+namespace {
+
+const CustomFunction& function(std::string_view name) {
+  static std::vector<std::shared_ptr<TableFunction>> all = [] {
+    std::vector<std::shared_ptr<TableFunction>> out;
+    for (const FunctionEntry& entry : function_table())
+      out.push_back(std::make_shared<TableFunction>(entry));
+    return out;
+  }();
+  for (auto& f : all)
+    if (f->name() == name) return *f;
+  ADD_FAILURE() << "no function " << name;
+  return *all.front();
+}
+
+std::string text(const CallResult& result) {
+  if (!result) return result.error();
+  const CellValue& v = *result;
+  return v.is_custom() ? v.as_custom().type_tag + " " + v.as_custom().data : v.display();
+}
+
+// Fixes the clock and the local zone for one test and restores both after it.
+class FixedClock : public ::testing::Test {
+ protected:
+  static inline ClockReading reading{};
+  static ClockReading read() { return reading; }
+
+  void SetUp() override {
+    const char* tz = std::getenv("TZ");
+    saved_tz_ = tz ? std::optional<std::string>(tz) : std::nullopt;
+    setenv("TZ", "Asia/Tokyo", 1);
+    previous_ = set_clock(read);
+  }
+  void TearDown() override {
+    set_clock(previous_);
+    if (saved_tz_)
+      setenv("TZ", saved_tz_->c_str(), 1);
+    else
+      unsetenv("TZ");
+  }
+
+ private:
+  std::optional<std::string> saved_tz_;
+  Clock previous_ = nullptr;
+};
+
+TEST_F(FixedClock, ReadsTheInjectedInstantInTheLocalZoneAndUtc) {
+  // 2024-12-31T20:30:00.25Z is already 2025-01-01 in Tokyo.
+  reading = {1735677000, 250000000};
+  struct Case {
+    std::string_view name;
+    std::string want;
+  } cases[] = {
+      {"NOW", "jzoned 2025-01-01T05:30:00.25+09:00[Asia/Tokyo]"},
+      {"TODAY", "jdate 2025-01-01"},
+      {"UTCNOW", "jzoned 2024-12-31T20:30:00.25+00:00[UTC]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text(function(c.name).call({})), c.want) << c.name;
+}
+
+TEST_F(FixedClock, AClockOutsideTheSupportedDatesIsAValueError) {
+  for (ClockReading r : {ClockReading{int64_t(1) << 50, 0}, ClockReading{-(int64_t(1) << 50), 0},
+                         ClockReading{0, -1}, ClockReading{0, 1000000000}}) {
+    reading = r;
+    for (std::string_view name : {"NOW", "TODAY", "UTCNOW"})
+      EXPECT_EQ(
+          text(function(name).call({})),
+          "#VALUE! " + std::string(name) + ": the system clock is outside the supported range")
+          << name << " at " << r.seconds;
+  }
+}
+
+TEST(DatetimeTable, OnlyTheClockFunctionsAreVolatile) {
+  std::vector<std::string> volatile_names;
+  for (const FunctionEntry& entry : function_table())
+    if (TableFunction(entry).is_volatile()) volatile_names.emplace_back(entry.name);
+  EXPECT_EQ(volatile_names, (std::vector<std::string>{"TODAY", "NOW", "UTCNOW"}));
+}
+
+TEST(DatetimeTable, TheSystemClockIsNearTheHostClock) {
+  ClockReading now = system_clock_now();
+  EXPECT_GE(now.nanos, 0);
+  EXPECT_LT(now.nanos, 1000000000);
+  EXPECT_NEAR(double(now.seconds), double(std::time(nullptr)), 5.0);
+}
+
+}  // namespace
+}  // namespace tabrix::datetime
