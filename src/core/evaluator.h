@@ -86,6 +86,8 @@ class Evaluator {
   using Evaluated = Result<ArrayValue, FormulaError>;
 
   static bool has_operands(const AstNode& node);
+  // Whether `node` calls a pack function that receives failing arguments as error values.
+  bool receives_errors(const AstNode& node) const;
   Evaluated eval_leaf(const AstNode& node);
   std::optional<FormulaError> combine(const AstNode& node, std::vector<ArrayValue>& values);
   // The rectangle between 1-based column and row numbers (0 names no cell).
