@@ -30,7 +30,7 @@ EXIT_CYCLE = 2
 
 # The Sheet methods that install the packs built into this module, in the order they run.
 # A method the module lacks (its pack was left out of the build) is skipped.
-PACKS = ("register_datetime", "register_url")
+PACKS = ("register_datetime", "register_url", "register_standard")
 
 
 class Failure(Exception):

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/builtins_impl.h"
+#include "core/pack_function.h"
 
 namespace tabrix {
 
@@ -228,8 +229,10 @@ Result<ArrayValue, FormulaError> call_builtin(const BuiltinEntry& entry,
 Result<ArrayValue, FormulaError> call_function(std::string_view name,
                                                std::span<const ArrayValue> args,
                                                const Registry& registry) {
-  if (const CustomFunction* fn = registry.find_function(name)) {
-    auto r = fn->call(flatten(args));
+  if (auto i = registry.find_function_index(name)) {
+    if (const PackEntry* entry = registry.pack_entries()[*i])
+      return call_pack_entry(*entry, args, registry);
+    auto r = registry.functions()[*i]->call(flatten(args));
     if (!r) return fail(FormulaError::from_text(r.error()));
     return ArrayValue::scalar(std::move(*r));
   }

@@ -1,5 +1,7 @@
 #include "core/catalog.h"
 
+#include "core/pack_function.h"
+
 namespace tabrix {
 
 namespace {
@@ -48,10 +50,13 @@ ParamInfo param_info(const BuiltinParam& param) {
   return ParamInfo{std::string(param.name), std::string(param.description), param.optional};
 }
 
-FunctionInfo function_info(const BuiltinEntry& entry) {
+namespace {
+
+// The fields a built-in and a pack entry share.
+template <class Entry>
+FunctionInfo info_of(const Entry& entry) {
   FunctionInfo info;
   info.name = entry.name;
-  info.aliases.assign(entry.aliases.begin(), entry.aliases.end());
   info.category = entry.category;
   info.params.reserve(entry.params.size());
   for (const BuiltinParam& p : entry.params) info.params.push_back(param_info(p));
@@ -61,6 +66,18 @@ FunctionInfo function_info(const BuiltinEntry& entry) {
   for (const BuiltinExample& e : entry.examples)
     info.examples.push_back(ExampleInfo{std::string(e.formula), std::string(e.result)});
   return info;
+}
+
+}  // namespace
+
+FunctionInfo function_info(const BuiltinEntry& entry) {
+  FunctionInfo info = info_of(entry);
+  info.aliases.assign(entry.aliases.begin(), entry.aliases.end());
+  return info;
+}
+
+FunctionInfo function_info(const PackEntry& entry) {
+  return info_of(entry);
 }
 
 std::vector<FunctionInfo> list_functions() {
@@ -78,15 +95,23 @@ FunctionInfo custom_function_info(std::string_view name) {
   return info;
 }
 
+FunctionInfo registered_function_info(const Registry& registry, size_t i) {
+  if (const PackEntry* entry = registry.pack_entries()[i]) return function_info(*entry);
+  return custom_function_info(registry.function_names()[i]);
+}
+
 std::vector<FunctionInfo> list_functions_with_registry(const Registry& registry) {
   std::vector<FunctionInfo> out = list_functions();
   out.reserve(out.size() + registry.function_names().size());
-  for (const std::string& name : registry.function_names())
-    out.push_back(custom_function_info(name));
+  for (size_t i = 0; i < registry.functions().size(); ++i)
+    out.push_back(registered_function_info(registry, i));
   return out;
 }
 
 std::string signature_text(const BuiltinEntry& entry) {
+  return signature_of(entry);
+}
+std::string signature_text(const PackEntry& entry) {
   return signature_of(entry);
 }
 std::string signature_text(const FunctionInfo& info) {
@@ -94,6 +119,9 @@ std::string signature_text(const FunctionInfo& info) {
 }
 
 std::string documentation_text(const BuiltinEntry& entry) {
+  return documentation_of(entry);
+}
+std::string documentation_text(const PackEntry& entry) {
   return documentation_of(entry);
 }
 std::string documentation_text(const FunctionInfo& info) {

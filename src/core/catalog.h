@@ -4,7 +4,8 @@
 // parameters, descriptions, examples); this module copies that constant data into owned
 // `FunctionInfo` values and writes the two texts completion shows: the one-line signature
 // ("ROUND(value, decimals?)") and the documentation (the description and the examples).
-// Registered custom functions carry no metadata, so they get a minimal "Custom" entry.
+// Registered custom functions carry no metadata, so they get a minimal "Custom" entry; the
+// functions of C++ packs carry the same data as a built-in in their `PackEntry`.
 #pragma once
 
 #include <optional>
@@ -16,6 +17,8 @@
 #include "core/registry.h"
 
 namespace tabrix {
+
+struct PackEntry;  // core/pack_function.h
 
 struct ParamInfo {
   std::string name;
@@ -47,6 +50,7 @@ struct FunctionInfo {
 // Owned copies of a built-in's catalog data. Cannot fail.
 ParamInfo param_info(const BuiltinParam& param);
 FunctionInfo function_info(const BuiltinEntry& entry);
+FunctionInfo function_info(const PackEntry& entry);
 
 // Every built-in, in table order. Cannot fail.
 std::vector<FunctionInfo> list_functions();
@@ -56,19 +60,25 @@ std::vector<FunctionInfo> list_functions();
 // fail.
 FunctionInfo custom_function_info(std::string_view name);
 
+// The entry of function `i` of `registry` (i < functions().size()): its pack entry's data, or
+// `custom_function_info` of its name. Cannot fail.
+FunctionInfo registered_function_info(const Registry& registry, size_t i);
+
 // Every built-in in table order, then every custom function of `registry` in registration
-// order. Cannot fail.
+// order (`registered_function_info`). Cannot fail.
 std::vector<FunctionInfo> list_functions_with_registry(const Registry& registry);
 
 // The signature text: the name and the parameters in parentheses, an optional one marked
 // "?", a variadic one followed by ", ..." ("SUM(value, ...)", "ROUND(value, decimals?)").
 // Cannot fail.
 std::string signature_text(const BuiltinEntry& entry);
+std::string signature_text(const PackEntry& entry);
 std::string signature_text(const FunctionInfo& info);
 
 // The documentation text: the description, then when there are examples a blank line,
 // "Examples:" and one line "  {formula} → {result}" per example. Cannot fail.
 std::string documentation_text(const BuiltinEntry& entry);
+std::string documentation_text(const PackEntry& entry);
 std::string documentation_text(const FunctionInfo& info);
 
 }  // namespace tabrix

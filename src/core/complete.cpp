@@ -4,6 +4,7 @@
 
 #include "core/builtins.h"
 #include "core/lexer.h"
+#include "core/pack_function.h"
 #include "core/unicode.h"
 
 namespace tabrix {
@@ -60,7 +61,8 @@ std::optional<TypedWord> typed_word(const std::vector<Token>& tokens, const Pref
   }
 }
 
-CompletionItem function_item(const BuiltinEntry& entry) {
+template <class Entry>  // a BuiltinEntry or a PackEntry
+CompletionItem function_item(const Entry& entry) {
   return CompletionItem{CompletionKind::Function, std::string(entry.name),
                         std::string(entry.name) + "(", signature_text(entry),
                         documentation_text(entry)};
@@ -115,7 +117,7 @@ std::string_view completion_kind_text(CompletionKind kind) {
 }
 
 CompletionList complete(std::string_view formula, size_t cursor,
-                        std::span<const std::string_view> names) {
+                        std::span<const std::string_view> names, const Registry* registry) {
   if (!is_formula(formula)) return CompletionList{{}, cursor, cursor};
   const Prefix prefix = prefix_of(formula, cursor);
   CompletionList out{{}, prefix.cursor, prefix.cursor};
@@ -127,6 +129,9 @@ CompletionList complete(std::string_view formula, size_t cursor,
   const std::string upper = to_upper_full(word->text);
   for (const BuiltinEntry& entry : BUILTINS)
     if (entry.name.starts_with(upper)) out.items.push_back(function_item(entry));
+  if (registry)
+    for (const PackEntry* entry : registry->pack_entries())
+      if (entry && entry->name.starts_with(upper)) out.items.push_back(function_item(*entry));
   for (std::string_view name : names) {
     std::string upper_name = to_upper_full(name);
     if (upper_name.starts_with(upper)) out.items.push_back(name_item(std::move(upper_name)));
@@ -161,13 +166,9 @@ std::optional<SignatureHelp> signature_help_with_registry(const Registry& regist
   if (const BuiltinEntry* entry = find_builtin(call->name))
     return SignatureHelp{function_info(*entry), call->arg_index};
   // The registry's own lookup, so that help names the function a call would reach.
-  const CustomFunction* fn = registry.find_function(call->name);
-  if (!fn) return std::nullopt;
-  const auto& functions = registry.functions();
-  for (size_t i = 0; i < functions.size(); ++i)
-    if (functions[i].get() == fn)
-      return SignatureHelp{custom_function_info(registry.function_names()[i]), call->arg_index};
-  return std::nullopt;
+  auto i = registry.find_function_index(call->name);
+  if (!i) return std::nullopt;
+  return SignatureHelp{registered_function_info(registry, *i), call->arg_index};
 }
 
 }  // namespace tabrix

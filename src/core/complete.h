@@ -58,11 +58,13 @@ struct CallAtCursor {
 };
 
 // The items that could replace the word being typed at the cursor: built-ins whose name
-// starts with it (aliases are not offered) and `names` whose upper-cased form does. No items
+// starts with it (aliases are not offered), the pack functions of `registry` (when given)
+// whose name does, and `names` whose upper-cased form does. No items
 // for non-formula text (replace range at `cursor` as given), for a prefix the lexer rejects,
 // or after a token no name can continue (a number, a string, ")" ...). Cannot fail.
 CompletionList complete(std::string_view formula, size_t cursor,
-                        std::span<const std::string_view> names);
+                        std::span<const std::string_view> names,
+                        const Registry* registry = nullptr);
 
 // The innermost named call whose parentheses hold the cursor; a plain parenthesis is looked
 // through and commas inside it count only for it; braces are not groups. None for
@@ -74,7 +76,8 @@ std::optional<CallAtCursor> innermost_call_at_cursor(std::string_view formula, s
 std::optional<SignatureHelp> signature_help(std::string_view formula, size_t cursor);
 
 // As `signature_help`, and when no built-in matches, the first custom function of `registry`
-// whose name equals the call's ignoring ASCII case (its `custom_function_info`). Cannot fail.
+// whose name equals the call's ignoring ASCII case (its `registered_function_info`). Cannot
+// fail.
 std::optional<SignatureHelp> signature_help_with_registry(const Registry& registry,
                                                           std::string_view formula, size_t cursor);
 

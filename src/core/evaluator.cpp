@@ -10,6 +10,7 @@
 #include "core/ascii.h"
 #include "core/builtins.h"
 #include "core/operators.h"
+#include "core/pack_function.h"
 #include "core/parser.h"
 
 namespace tabrix {
@@ -69,44 +70,82 @@ Result<CellValue, FormulaError> Evaluator::evaluate(std::string_view text) {
 // recursion: nodes are visited in post-order with an explicit task stack, and the arrays of
 // evaluated operands wait on a value stack. The order is that of the recursive definition:
 // operands left to right (the first failure stops everything), then the node itself.
+//
+// A pack function flagged to receive errors (IFERROR) guards each of its arguments: a failure
+// inside one unwinds to the guard and becomes that argument's 1 x 1 error value, and the
+// evaluation goes on with the next argument.
 Result<ArrayValue, FormulaError> Evaluator::eval_node(const AstNode& root) {
+  enum class Step : uint8_t { Visit, Combine, Guard, Unguard };
   struct Task {
     const AstNode* node;
-    bool operands_done;
+    Step step;
   };
-  std::vector<Task> tasks{{&root, false}};
+  struct Catch {  // the stack heights at the start of a guarded argument
+    size_t tasks, values;
+  };
+  std::vector<Task> tasks{{&root, Step::Visit}};
   std::vector<ArrayValue> values;
+  std::vector<Catch> catches;
+  // True when a guard absorbs the failure; its Unguard task is then on top.
+  auto absorb = [&](FormulaError& e) {
+    if (catches.empty()) return false;
+    tasks.resize(catches.back().tasks);
+    values.resize(catches.back().values);
+    values.push_back(ArrayValue::scalar(CellValue::error(std::move(e))));
+    return true;
+  };
   while (!tasks.empty()) {
     const Task task = tasks.back();
     tasks.pop_back();
     const AstNode& n = *task.node;
-    if (!has_operands(n)) {
+    std::optional<FormulaError> failure;
+    std::shared_ptr<const ArrayValue> spilled;
+    if (task.step == Step::Guard) {
+      tasks.push_back({&n, Step::Unguard});
+      catches.push_back({tasks.size(), values.size()});
+      tasks.push_back({&n, Step::Visit});
+    } else if (task.step == Step::Unguard) {
+      catches.pop_back();
+    } else if (!has_operands(n)) {
       auto v = eval_leaf(n);
-      if (!v) return v;
-      values.push_back(std::move(*v));
-    } else if (!task.operands_done) {
+      if (v)
+        values.push_back(std::move(*v));
+      else
+        failure = std::move(v.error());
+    } else if (task.step == Step::Visit && (spilled = sole_spill_argument(n))) {
       // SUM(A1#) and the like read the spilled array where it lies: the call sees the same
       // argument as it would after a copy, and a spill reference cannot fail.
-      if (auto spilled = sole_spill_argument(n)) {
-        auto r = call_function(n.get_if<N::FunctionCall>()->name,
-                               std::span<const ArrayValue>(spilled.get(), 1), *registry_);
-        if (!r) return r;
+      auto r = call_function(n.get_if<N::FunctionCall>()->name,
+                             std::span<const ArrayValue>(spilled.get(), 1), *registry_);
+      if (r)
         values.push_back(std::move(*r));
-        continue;
-      }
+      else
+        failure = std::move(r.error());
+    } else if (task.step == Step::Visit) {
       // An oversized array literal fails before any of its elements is evaluated.
       if (const auto* arr = n.get_if<N::ArrayLiteral>())
         if (!arr->rows.empty() && exceeds_cell_limit(arr->rows.size(), arr->rows[0].size()))
-          return fail(cell_limit_error("array literal"));
-      tasks.push_back({&n, true});
-      const size_t first = tasks.size();
-      for_each_child(n, [&](const AstPtr& c) { tasks.push_back({c.get(), false}); });
-      std::reverse(tasks.begin() + ptrdiff_t(first), tasks.end());  // leftmost on top
-    } else if (auto failure = combine(n, values)) {
-      return fail(std::move(*failure));
+          failure = cell_limit_error("array literal");
+      if (!failure) {
+        tasks.push_back({&n, Step::Combine});
+        const Step child = receives_errors(n) ? Step::Guard : Step::Visit;
+        const size_t first = tasks.size();
+        for_each_child(n, [&](const AstPtr& c) { tasks.push_back({c.get(), child}); });
+        std::reverse(tasks.begin() + ptrdiff_t(first), tasks.end());  // leftmost on top
+      }
+    } else {
+      failure = combine(n, values);
     }
+    if (failure && !absorb(*failure)) return fail(std::move(*failure));
   }
   return std::move(values.back());
+}
+
+bool Evaluator::receives_errors(const AstNode& n) const {
+  const auto* call = n.get_if<N::FunctionCall>();
+  if (!call || registry_->pack_entries().empty()) return false;
+  const PackEntry* entry = registry_->find_pack_entry(call->name);
+  return entry && entry->receives_errors();
 }
 
 bool Evaluator::has_operands(const AstNode& n) {

@@ -87,6 +87,8 @@ class Evaluator {
   using Evaluated = Result<ArrayValue, FormulaError>;
 
   static bool has_operands(const AstNode& node);
+  // Whether `node` calls a pack function that receives failing arguments as error values.
+  bool receives_errors(const AstNode& node) const;
   std::shared_ptr<const ArrayValue> sole_spill_argument(const AstNode& node);
   Evaluated eval_leaf(const AstNode& node);
   std::optional<FormulaError> combine(const AstNode& node, std::vector<ArrayValue>& values);

@@ -16,6 +16,14 @@ std::string_view spelling_of(OperatorKind kind, uint8_t code) {
   return {};
 }
 
+// The key of `function_index_`: the name with ASCII letters upper-cased. Short names stay in
+// the string's inline buffer, so a lookup does not allocate.
+std::string index_key(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = ascii_upper(c);
+  return key;
+}
+
 }  // namespace
 
 std::string_view operator_text(BinaryOperator op) {
@@ -68,9 +76,11 @@ RegistryStatus Registry::register_function(std::shared_ptr<const CustomFunction>
   std::string name = function->name();
   // Full upper-casing, so that a name such as "ſum" cannot shadow SUM.
   bool collides = find_builtin(to_upper_full(name)) != nullptr;
-  for (size_t i = 0; !collides && i < function_names_.size(); ++i)
-    collides = equals_ignoring_ascii_case(function_names_[i], name);
-  if (collides) return fail(RegistryError{RegistryError::Kind::FunctionNameCollision, name});
+  std::string key = index_key(name);
+  if (collides || function_index_.contains(key))
+    return fail(RegistryError{RegistryError::Kind::FunctionNameCollision, name});
+  function_index_.emplace(std::move(key), functions_.size());
+  pack_entries_.push_back(function->pack_entry());
   functions_.push_back(std::move(function));
   function_names_.push_back(std::move(name));
   return std::monostate{};
@@ -89,10 +99,21 @@ const CustomTypeHandler* Registry::find_type(std::string_view tag) const {
   return nullptr;
 }
 
+std::optional<size_t> Registry::find_function_index(std::string_view name) const {
+  if (function_index_.empty()) return std::nullopt;
+  auto it = function_index_.find(index_key(name));
+  if (it == function_index_.end()) return std::nullopt;
+  return it->second;
+}
+
 const CustomFunction* Registry::find_function(std::string_view name) const {
-  for (size_t i = 0; i < function_names_.size(); ++i)
-    if (equals_ignoring_ascii_case(function_names_[i], name)) return functions_[i].get();
-  return nullptr;
+  auto i = find_function_index(name);
+  return i ? functions_[*i].get() : nullptr;
+}
+
+const PackEntry* Registry::find_pack_entry(std::string_view name) const {
+  auto i = find_function_index(name);
+  return i ? pack_entries_[*i] : nullptr;
 }
 
 std::string Registry::render(const CellValue& value) const {
@@ -145,6 +166,8 @@ Registry::FunctionList Registry::into_functions() && {
   types_.clear();
   type_tags_.clear();
   function_names_.clear();
+  pack_entries_.clear();
+  function_index_.clear();
   return std::move(functions_);
 }
 

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -29,6 +30,8 @@
 #include "core/value.h"
 
 namespace tabrix {
+
+struct PackEntry;  // core/pack_function.h
 
 // Answers of `binary_op` and `compare`: no value means the handler declines the pair; a
 // failure carries an error text (read back with `FormulaError::from_text`).
@@ -72,6 +75,9 @@ class CustomFunction {
   // Called with the flattened argument values (each argument's elements row-major). A
   // failure is an error text.
   virtual Result<CellValue, std::string> call(const std::vector<CellValue>& args) const = 0;
+  // The array-aware entry of a function from a C++ pack (core/pack_function.h); null for
+  // every other function, which the engine then calls with the flattened values.
+  virtual const PackEntry* pack_entry() const { return nullptr; }
   // True when a call may answer differently for the same arguments (a clock such as NOW):
   // a recalculation then evaluates every formula that calls it again, even when nothing it
   // reads has changed. Asked on every call; must not change after registration. Default:
@@ -126,12 +132,19 @@ class Registry {
   // The function whose name equals `name` ignoring ASCII case, the first in registration
   // order; null when none. Cannot fail.
   const CustomFunction* find_function(std::string_view name) const;
+  // The same lookup as a position in `functions()`; none when no name matches. Cannot fail.
+  std::optional<size_t> find_function_index(std::string_view name) const;
+  // The pack entry of the function `name` would reach; null when it reaches none or a
+  // function without one. Cannot fail.
+  const PackEntry* find_pack_entry(std::string_view name) const;
 
   // Registered handlers and functions, in registration order.
   const TypeList& types() const { return types_; }
   const FunctionList& functions() const { return functions_; }
   // The names the functions gave at registration, parallel to `functions()`.
   const std::vector<std::string>& function_names() const { return function_names_; }
+  // Each function's `pack_entry()`, asked once at registration, parallel to `functions()`.
+  const std::vector<const PackEntry*>& pack_entries() const { return pack_entries_; }
 
   // Gives up the registry (releasing its handlers) and returns its functions in order.
   FunctionList into_functions() &&;
@@ -140,7 +153,12 @@ class Registry {
   TypeList types_;
   std::vector<std::string> type_tags_;  // parallel to types_, asked once at registration
   FunctionList functions_;
-  std::vector<std::string> function_names_;  // parallel to functions_
+  std::vector<std::string> function_names_;     // parallel to functions_
+  std::vector<const PackEntry*> pack_entries_;  // parallel to functions_
+  // Upper-cased (ASCII) name -> position in functions_, so that a call does not scan a long
+  // list of pack functions. Names that are equal ignoring ASCII case are refused, so keys
+  // are unique.
+  std::unordered_map<std::string, size_t> function_index_;
 };
 
 }  // namespace tabrix

@@ -20,7 +20,7 @@ CompletionList Sheet::complete(std::string_view formula, size_t cursor) const {
   std::vector<std::string_view> names;
   names.reserve(names_.size());
   for (const auto& [name, definition] : names_) names.push_back(name);
-  return tabrix::complete(formula, cursor, names);
+  return tabrix::complete(formula, cursor, names, registry_.get());
 }
 
 }  // namespace tabrix

@@ -11,6 +11,9 @@
 #ifdef TABRIX_WITH_URL
 #include "url/url_pack.h"
 #endif
+#ifdef TABRIX_WITH_STANDARD
+#include "standard/standard_pack.h"
+#endif
 
 namespace tabrix::py {
 namespace {
@@ -39,12 +42,27 @@ PyObject* register_url(PyObject* self, PyObject* const*, Py_ssize_t nargs, PyObj
 }
 #endif
 
+#ifdef TABRIX_WITH_STANDARD
+using RegisterStandardSig = Signature<"register_standard($self)">;
+
+PyObject* register_standard(PyObject* self, PyObject* const*, Py_ssize_t nargs, PyObject* kw) {
+  ExclusiveBorrow b(self);
+  if (!b.ok() || !no_args<RegisterStandardSig>(nargs, kw)) return nullptr;
+  auto status = standard::register_on_sheet(b.sheet());
+  if (!status) return raise_value_error(status.error().display());
+  Py_RETURN_NONE;
+}
+#endif
+
 constexpr Pack kPacks[] = {
 #ifdef TABRIX_WITH_DATETIME
     {"datetime", datetime::register_on_sheet, "DATEADD"},
 #endif
 #ifdef TABRIX_WITH_URL
     {"url", url::register_on_sheet, "URL_HOST"},
+#endif
+#ifdef TABRIX_WITH_STANDARD
+    {"standard", standard::register_on_sheet, "XLOOKUP"},
 #endif
     {nullptr, nullptr, nullptr},  // keeps the table non-empty when no pack is built in
 };
@@ -72,6 +90,12 @@ PyMethodDef kSheetPackMethods[] = {
     method<register_url, RegisterUrlSig,
            "Install the URL_* functions on this sheet. Raises ValueError when they are\n"
            "already installed. Does not recalculate.">(),
+#endif
+#ifdef TABRIX_WITH_STANDARD
+    method<register_standard, RegisterStandardSig,
+           "Install the standard functions pack (IFERROR, VLOOKUP, SUMIFS, TEXTJOIN, PMT ...)\n"
+           "on this sheet. Raises ValueError when a name is already taken, for example when\n"
+           "the pack is already installed. Does not recalculate.">(),
 #endif
     {nullptr, nullptr, 0, nullptr},
 };

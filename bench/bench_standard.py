@@ -1,0 +1,109 @@
+"""Lookups and conditional aggregates of the standard pack over 100,000 rows, beside IronCalc
+on the same sheet when it is installed (pip install ironcalc).
+
+Run: python3 bench/bench_standard.py [--keys N] [--aggregates N]
+
+The data: A{i} = i (the key), B{i} = "c{i % 50}", C{i} = i % 97, D{i} = "x{i % 7}". Each
+workload loads the data and its formulas into a new sheet and computes them; the time printed
+is the best of a few runs, with the data load alone subtracted.
+A range holds at most 100,000 cells in this engine, so the VLOOKUP table is two columns of
+50,000 rows; the other workloads read whole columns of 100,000 rows. Values are checked against
+each other so that both engines do the same work.
+"""
+import argparse
+import time
+
+import tabrix
+
+try:
+    import ironcalc
+except ImportError:  # the comparison is optional
+    ironcalc = None
+
+ROWS = 100_000
+
+
+def data_cells():
+    for i in range(1, ROWS + 1):
+        yield f"A{i}", str(i)
+        yield f"B{i}", f"c{i % 50}"
+        yield f"C{i}", str(i % 97)
+        yield f"D{i}", f"x{i % 7}"
+
+
+WORKLOADS = {
+    "XLOOKUP": lambda k: f"=XLOOKUP({k * 97}, A1:A{ROWS}, C1:C{ROWS})",
+    "MATCH": lambda k: f"=MATCH({k * 97}, A1:A{ROWS}, 0)",
+    # A table of two columns holds at most 50,000 rows within the 100,000-cell range limit.
+    "VLOOKUP": lambda k: f"=VLOOKUP({k * 47}, A1:B{ROWS // 2}, 2, FALSE)",
+    "SUMIFS": lambda k: f'=SUMIFS(C1:C{ROWS}, B1:B{ROWS}, "c{k % 50}", D1:D{ROWS}, "x{k % 7}")',
+    "COUNTIFS": lambda k: f'=COUNTIFS(B1:B{ROWS}, "c{k % 50}", D1:D{ROWS}, ">x{k % 7}")',
+}
+
+
+def run_tabrix(formulas):
+    data = list(data_cells())
+    start = time.perf_counter()
+    s = tabrix.Sheet()
+    s.register_standard()
+    s.set_cells(data + [(f"F{k + 1}", f) for k, f in enumerate(formulas)])
+    elapsed = time.perf_counter() - start
+    return elapsed, [s.get(f"F{k + 1}") for k in range(len(formulas))]
+
+
+def run_ironcalc(formulas):
+    data = list(data_cells())
+    start = time.perf_counter()
+    m = ironcalc.create("bench", "en", "UTC")
+    for cell, value in data:
+        col = ord(cell[0]) - ord("A") + 1
+        m.set_user_input(0, int(cell[1:]), col, value)
+    for k, f in enumerate(formulas):
+        m.set_user_input(0, k + 1, 6, f)
+    m.evaluate()
+    elapsed = time.perf_counter() - start
+    return elapsed, [m.get_formatted_cell_value(0, k + 1, 6) for k in range(len(formulas))]
+
+
+def _norm(text):
+    try:
+        return float(text)
+    except (TypeError, ValueError):
+        return text
+
+
+def best(run, formulas, repeat):
+    times, values = [], None
+    for _ in range(repeat):
+        t, values = run(formulas)
+        times.append(t)
+    return min(times), values
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--keys", type=int, default=1000, help="lookup formulas per workload")
+    parser.add_argument("--aggregates", type=int, default=100, help="SUMIFS/COUNTIFS formulas")
+    parser.add_argument("--repeat", type=int, default=2)
+    args = parser.parse_args()
+    engines = [("tabrix", run_tabrix)] + ([("IronCalc", run_ironcalc)] if ironcalc else [])
+    base = {name: best(run, [], args.repeat)[0] for name, run in engines}
+    print(f"{'workload':<24}" + "".join(f"{name:>12}" for name, _ in engines) + "     ratio")
+    print(f"{'data load alone':<24}" + "".join(f"{base[n]:>11.3f}s" for n, _ in engines))
+    for label, make in WORKLOADS.items():
+        count = args.aggregates if label.endswith("IFS") else args.keys
+        formulas = [make(k) for k in range(1, count + 1)]
+        results = {name: best(run, formulas, args.repeat) for name, run in engines}
+        seconds = {n: max(results[n][0] - base[n], 1e-9) for n in results}
+        if len(results) == 2:
+            ours, theirs = results["tabrix"][1], results["IronCalc"][1]
+            mismatch = sum(_norm(a) != _norm(b) for a, b in zip(ours, theirs))
+            assert mismatch == 0, f"{label}: {mismatch} values differ"
+        line = f"{label + f' x{count}':<24}" + "".join(f"{seconds[n]:>11.3f}s" for n, _ in engines)
+        if len(seconds) == 2:
+            line += f"  {seconds['IronCalc'] / seconds['tabrix']:>7.2f}x"
+        print(line, flush=True)
+
+
+if __name__ == "__main__":
+    main()
