@@ -121,13 +121,13 @@ void write_formula(const AstNode& node, std::string& out) {
           [&](const AstNode::BinaryOp& b) {
             out += '(';
             write_formula(*b.left, out);
-            out += b.op;
+            out += operator_info(b.op).spelling;
             write_formula(*b.right, out);
             out += ')';
           },
           [&](const AstNode::UnaryOp& u) {
             out += '(';
-            out += u.op;
+            out += operator_info(u.op).spelling;
             write_formula(*u.operand, out);
             out += ')';
           },
@@ -157,7 +157,7 @@ void write_formula(const AstNode& node, std::string& out) {
           [&](const AstNode::Compare& c) {
             out += '(';
             write_formula(*c.left, out);
-            out += operator_text(c.op);
+            out += operator_info(c.op).spelling;
             write_formula(*c.right, out);
             out += ')';
           },
