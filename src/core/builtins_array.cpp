@@ -77,23 +77,6 @@ FormulaError value_error(const char* detail) {
   return FormulaError::value(std::string(detail));
 }
 
-// Truthiness of IF and FILTER conditions: nonzero numbers (NaN too), non-empty texts, TRUE
-// and every custom value are true; empty and error values are false.
-bool truthy(const CellValue& v) {
-  switch (v.kind()) {
-    case CellValue::Kind::Number:
-      return v.as_double() != 0.0;
-    case CellValue::Kind::String:
-      return !v.as_string().empty();
-    case CellValue::Kind::Boolean:
-      return v.as_bool();
-    case CellValue::Kind::Custom:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // A double made a 32-bit unsigned count: the fraction dropped, clamped, NaN as 0.
 uint32_t clamp_u32(double x) {
   if (!(x > 0)) return 0;

@@ -184,7 +184,20 @@ std::string number_text(double x) {
   return out;
 }
 
-namespace {}  // namespace
+bool truthy(const CellValue& v) {
+  switch (v.kind()) {
+    case CellValue::Kind::Number:
+      return v.as_double() != 0.0;
+    case CellValue::Kind::String:
+      return !v.as_string().empty();
+    case CellValue::Kind::Boolean:
+      return v.as_bool();
+    case CellValue::Kind::Custom:
+      return true;
+    default:
+      return false;
+  }
+}
 
 std::optional<double> parse_number(std::string_view text) {
   bool negative = false;

@@ -169,6 +169,11 @@ void append_number_text(std::string& out, double x);
 // nothing when the text is not a number.
 std::optional<double> parse_number(std::string_view text);
 
+// Truthiness of conditions (IF, FILTER and the packs' logical functions): nonzero numbers (NaN
+// too), non-empty texts, TRUE and every custom value are true; empty and error values are false.
+// Cannot fail.
+bool truthy(const CellValue& v);
+
 namespace types {
 // Letters of a 1-based column number: 1 -> "A", 27 -> "AA"; 0 -> "". Cannot fail.
 std::string index_to_col(uint32_t n);

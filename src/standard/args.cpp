@@ -43,21 +43,6 @@ std::string to_text(const CellValue& v, const Registry& registry) {
   return v.is_string() ? v.as_string() : registry.render(v);
 }
 
-bool truthy(const CellValue& v) {
-  switch (v.kind()) {
-    case CellValue::Kind::Number:
-      return v.as_double() != 0;  // NaN is true
-    case CellValue::Kind::String:
-      return !v.as_string().empty();
-    case CellValue::Kind::Boolean:
-      return v.as_bool();
-    case CellValue::Kind::Custom:
-      return true;
-    default:
-      return false;
-  }
-}
-
 Read<bool> to_condition(const CellValue& v) {
   if (v.is_error()) return fail(v.as_error());
   return truthy(v);

@@ -51,7 +51,6 @@ const CellValue& scalar_at(Args args, size_t i);
 Read<double> to_number(const CellValue& v, const Registry& registry);
 std::string to_text(const CellValue& v, const Registry& registry);
 Read<bool> to_condition(const CellValue& v);
-bool truthy(const CellValue& v);
 
 // The number of argument `i` (top-left value), or `fallback` when the argument is absent.
 Read<double> number_arg(Args args, size_t i, const Registry& registry, double fallback);
