@@ -12,6 +12,8 @@ PIP_PACKAGES := scikit-build-core pytest hypothesis mypy formulas
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 ASAN_SITE := build/asan-site
 FUZZ_SECONDS ?= 30
+# 1 makes `make fuzz` reproducible (the same inputs on every machine); 0 draws a new seed.
+FUZZ_SEED ?= 1
 
 IN_VENV := $(shell $(PYTHON) -c 'import sys; print(int(sys.prefix != sys.base_prefix))' 2>/dev/null)
 ifeq ($(IN_VENV),1)
@@ -79,7 +81,7 @@ fuzz: deps fuzz-deps
 	cmake -S . -B build/fuzz -DTABRIX_FUZZ=ON -DTABRIX_PYTHON=OFF -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
 	cmake --build build/fuzz -j$(JOBS)
-	tests/fuzz/run.sh $(FUZZ_SECONDS)
+	FUZZ_SEED=$(FUZZ_SEED) tests/fuzz/run.sh $(FUZZ_SECONDS)
 
 # The recalculation workloads on a release build, beside IronCalc when it is installed
 # (`pip install ironcalc`; it is never a dependency of tabrix).

@@ -132,6 +132,8 @@ void write_formula(const AstNode& node, std::string& out) {
             out += ')';
           },
           [&](const AstNode::FunctionCall& f) {
+            // "$TRUE(...)" calls a function whose name would read as a boolean.
+            if (f.name == "TRUE" || f.name == "FALSE") out += '$';
             out += f.name + "(";
             for (size_t i = 0; i < f.args.size(); ++i) {
               if (i) out += ',';
