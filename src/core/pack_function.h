@@ -62,6 +62,7 @@ class PackFunction final : public CustomFunction {
   Result<CellValue, std::string> call(const std::vector<CellValue>& args) const override;
   const PackEntry* pack_entry() const override { return &entry_; }
   bool is_volatile() const override { return entry_.is_volatile(); }
+  bool is_native() const override { return true; }
 
  private:
   const PackEntry& entry_;

@@ -75,17 +75,30 @@ struct Candidate {
   std::optional<Result<SharedArray, FormulaError>> memo;
 };
 
+// Whether a call may be skipped while its arguments stay the same. It is looked up as
+// dispatch does, the registry first: a built-in may; a registered function only when it is
+// C++ (`is_native`; one written in Python is called on every recalculation) and not
+// volatile; an unknown name may not (the function may be registered later, which moves the
+// registry's version and so drops the plan). Cannot fail.
+bool memoisable_call(std::string_view name, const Registry& registry) {
+  if (auto i = registry.find_function_index(name)) {
+    const CustomFunction& f = *registry.functions()[*i];
+    return f.is_native() && !f.is_volatile();
+  }
+  return find_builtin(name) != nullptr;
+}
+
 // Whether a result is a function of the values a tree reads and nothing else, so that it
-// may be kept while they stay the same: every call goes to a built-in (a custom function may
-// call Python, answer differently each time or not exist yet) and no range is too large to
-// be a dependency (those read whatever the cells hold when they run). Cannot fail.
-bool memoisable(const AstNode& tree, uint32_t max_row, uint32_t max_col) {
+// may be kept while they stay the same: every call is memoisable (`memoisable_call`) and no
+// range is too large to be a dependency (those read whatever the cells hold when they run).
+// Cannot fail.
+bool memoisable(const AstNode& tree, const Registry& registry, uint32_t max_row, uint32_t max_col) {
   // The cell count of a span between two 1-based positions, in either order.
   auto span = [](uint64_t a, uint64_t b) { return (a > b ? a - b : b - a) + 1; };
   bool ok = true;
   walk(tree, [&](const AstNode& n) {
     if (const auto* call = n.get_if<AstNode::FunctionCall>()) {
-      if (!find_builtin(call->name)) ok = false;
+      if (!memoisable_call(call->name, registry)) ok = false;
     } else if (const auto* r = n.get_if<AstNode::Range>()) {
       if (exceeds_cell_limit(
               span(r->start_row, r->end_row),
@@ -136,9 +149,11 @@ struct RecalcCache {
   // Compiled formulas by text, expanded with the current names.
   IdMap<std::shared_ptr<const FormulaEntry>> formulas;
 
-  // The plan of the last pass, valid for `structure` and the regions in `routed_by`.
+  // The plan of the last pass, valid for `structure`, the registry at `registry_version`
+  // and the regions in `routed_by`.
   bool planned = false;
   uint64_t structure = 0;
+  uint64_t registry_version = 0;
   std::vector<SpillRegion> routed_by;
   uint32_t max_row = 1, max_col = 1;
   // Every cell that takes part gets a dense index, its candidate index, in candidate order:
@@ -169,6 +184,7 @@ class RecalcPass {
   // Runs the pass; the sorted cycle list when the topological sort leaves cells out.
   std::optional<std::vector<std::string>> run() {
     const bool plan_holds = c_.planned && c_.structure == s_.structure_version_ &&
+                            c_.registry_version == s_.registry_->version() &&
                             same_regions(c_.routed_by, s_.spill_.regions);
     if (!plan_holds) {
       c_.planned = false;
@@ -181,12 +197,14 @@ class RecalcPass {
       build_formula_table();
       build_order();
       c_.structure = s_.structure_version_;
+      c_.registry_version = s_.registry_->version();
       c_.planned = true;
     }
     if (c_.cycle) return c_.cycle;
-    // Results are kept only from passes over a plan that held, and only while no
-    // registered type could be asked about a value.
-    reuse_ = plan_holds && s_.registry_->types().empty();
+    // Results are kept only from passes over a plan that held, and only while every
+    // registered type is native: a handler written in Python may be asked about any value,
+    // so then every formula is evaluated again, as the Python side can observe.
+    reuse_ = plan_holds && s_.registry_->types_native();
     changed_.assign(c_.cells.size(), !reuse_);
     // A pass that fails half-way leaves results that no later pass may trust.
     c_.planned = false;
@@ -299,7 +317,7 @@ class RecalcPass {
       Candidate& c = c_.cells[i];
       const auto* tree = c.pin || !c.formula ? nullptr : std::get_if<AstNode>(c.formula.get());
       if (tree) {
-        c.memoisable = memoisable(*tree, c_.max_row, c_.max_col);
+        c.memoisable = memoisable(*tree, *s_.registry_, c_.max_row, c_.max_col);
         refs.clear();
         dag::collect_refs_inner(*tree, refs, c_.max_row, c_.max_col);
         for (const std::string& r : refs) {

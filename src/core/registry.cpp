@@ -67,6 +67,7 @@ RegistryStatus Registry::register_type(std::shared_ptr<const CustomTypeHandler> 
   std::string tag = handler->type_tag();
   for (const auto& t : type_tags_)
     if (t == tag) return fail(RegistryError{RegistryError::Kind::DuplicateTypeTag, tag});
+  if (!handler->is_native()) ++foreign_types_;
   types_.push_back(std::move(handler));
   type_tags_.push_back(std::move(tag));
   return std::monostate{};

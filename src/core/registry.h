@@ -63,6 +63,11 @@ class CustomTypeHandler {
                                 const CellValue& right) const = 0;
   // The numeric reading of a value of this type. Default: none.
   virtual std::optional<double> as_number(const CellValue& value) const;
+  // True when every operation is C++ that calls no interpreter code, has no effect beyond
+  // its answer and answers alike for alike arguments: a recalculation may then keep results
+  // computed through it instead of asking again. Must not change after registration.
+  // Default: false, so a handler written in Python is asked on every recalculation.
+  virtual bool is_native() const { return false; }
 };
 
 // A custom formula function.
@@ -83,6 +88,12 @@ class CustomFunction {
   // reads has changed. Asked on every call; must not change after registration. Default:
   // false.
   virtual bool is_volatile() const { return false; }
+  // True when `call` (or the pack entry) is C++ that calls no interpreter code, has no
+  // effect beyond its result and, unless `is_volatile`, answers alike for alike arguments: a
+  // recalculation may then keep the result of a formula calling it while the formula's
+  // inputs stay the same. Must not change after registration. Default: false, so a function
+  // written in Python is called on every recalculation.
+  virtual bool is_native() const { return false; }
 };
 
 struct RegistryError {
@@ -146,12 +157,20 @@ class Registry {
   // Each function's `pack_entry()`, asked once at registration, parallel to `functions()`.
   const std::vector<const PackEntry*>& pack_entries() const { return pack_entries_; }
 
+  // Whether every registered handler `is_native` (true when none is registered). Cannot
+  // fail.
+  bool types_native() const { return foreign_types_ == 0; }
+  // The number of successful registrations. A registry only grows, so the version of a
+  // sheet's registry moves exactly when a registration may change what formulas compute.
+  uint64_t version() const { return types_.size() + functions_.size(); }
+
   // Gives up the registry (releasing its handlers) and returns its functions in order.
   FunctionList into_functions() &&;
 
  private:
   TypeList types_;
   std::vector<std::string> type_tags_;  // parallel to types_, asked once at registration
+  size_t foreign_types_ = 0;            // handlers whose `is_native` is false
   FunctionList functions_;
   std::vector<std::string> function_names_;     // parallel to functions_
   std::vector<const PackEntry*> pack_entries_;  // parallel to functions_

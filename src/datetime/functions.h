@@ -62,6 +62,7 @@ class TableFunction final : public CustomFunction {
   std::string name() const override { return std::string(entry_->name); }
   CallResult call(const Args& args) const override;
   bool is_volatile() const override { return entry_->is_volatile; }
+  bool is_native() const override { return true; }
   const FunctionEntry& entry() const { return *entry_; }
 
  private:

@@ -13,9 +13,16 @@
 
 namespace tabrix::datetime {
 
+// The base of the six handlers: they are C++ throughout, so recalculations may keep what
+// was computed through them.
+class NativeHandler : public CustomTypeHandler {
+ public:
+  bool is_native() const final { return true; }
+};
+
 // "jzoned": RFC 9557 texts; shown "2026-04-02 09:30:00 CEST"; compared by instant; reads
 // as Unix seconds.
-class ZonedHandler final : public CustomTypeHandler {
+class ZonedHandler final : public NativeHandler {
  public:
   std::string type_tag() const override;
   std::optional<CustomValue> parse_literal(std::string_view text) const override;
@@ -31,7 +38,7 @@ class ZonedHandler final : public CustomTypeHandler {
 };
 
 // "jdatetime": shown with a space for the "T"; reads as days since 1970-01-01T00:00:00.
-class DateTimeHandler final : public CustomTypeHandler {
+class DateTimeHandler final : public NativeHandler {
  public:
   std::string type_tag() const override;
   std::optional<CustomValue> parse_literal(std::string_view text) const override;
@@ -47,7 +54,7 @@ class DateTimeHandler final : public CustomTypeHandler {
 };
 
 // "jdate": reads as whole days since 1970-01-01.
-class DateHandler final : public CustomTypeHandler {
+class DateHandler final : public NativeHandler {
  public:
   std::string type_tag() const override;
   std::optional<CustomValue> parse_literal(std::string_view text) const override;
@@ -63,7 +70,7 @@ class DateHandler final : public CustomTypeHandler {
 };
 
 // "jtime": reads as the fraction of the day.
-class TimeHandler final : public CustomTypeHandler {
+class TimeHandler final : public NativeHandler {
  public:
   std::string type_tag() const override;
   std::optional<CustomValue> parse_literal(std::string_view text) const override;
@@ -80,7 +87,7 @@ class TimeHandler final : public CustomTypeHandler {
 
 // "jspan": ISO 8601 or friendly texts; shown in the friendly form; compared by length from
 // 1970-01-01; claims temporal differences, span sums and span scaling.
-class SpanHandler final : public CustomTypeHandler {
+class SpanHandler final : public NativeHandler {
  public:
   std::string type_tag() const override;
   std::optional<CustomValue> parse_literal(std::string_view text) const override;
@@ -93,7 +100,7 @@ class SpanHandler final : public CustomTypeHandler {
 };
 
 // "jtimezone": never typed in; "=" and "<>" compare the texts.
-class TimeZoneHandler final : public CustomTypeHandler {
+class TimeZoneHandler final : public NativeHandler {
  public:
   std::string type_tag() const override;
   std::string display(const CellValue& value) const override;

@@ -33,6 +33,7 @@ using CallResult = FunctionResult;
     static constexpr std::string_view kName = Name;                  \
     std::string name() const override { return std::string(kName); } \
     CallResult call(const Args& args) const override;                \
+    bool is_native() const override { return true; }                 \
   }
 
 TABRIX_URL_FUNCTION(UrlSchemeFn, "URL_SCHEME");
