@@ -4,6 +4,7 @@
 #include <string>
 
 #include "../fuzz/sheet_script.h"
+#include "datetime/datetime_pack.h"
 
 namespace tabrix {
 namespace {
@@ -31,6 +32,15 @@ TEST(Recalc, KeptPlansAgreeWithTheFullPass) {
       "sA1 1\nsB1 =SUM(A1:Z10000)\nsA1 2\nsC1 =SUM(A:A)\nsA99 3\nsA99 4\n",
       // Ids no reference reaches, and a typed-looking literal turning into a formula.
       "sa1 1\nsA01 =a1\nsB1 =A1\nsA1 7\nsA1 =1/0\nsA1 TRUE\n",
+      // The date/time pack: literals it claims, kept results of its functions, and the
+      // clocks, which move between recalculations while nothing they read changes.
+      "d\nsA1 2026-03-28\nsB1 =DATEADD(A1, DAYS(2))\nsC1 =NOW()\nsD1 =TODAY()\n"
+      "sE1 =UTCNOW()\nsF1 =FORMAT(C1, \"%H\")&B1\nsG1 1\nsG1 2\nsA1 2026-10-25\nsG1 3\n",
+      // Formulas calling the packs before they are registered show #NAME? until then.
+      "sA1 =DAYS(3)\nsB1 =XLOOKUP(2, C1:C3, D1:D3)\nsC2 2\nsD2 x\nk\nsE1 1\nd\nsE1 2\n",
+      // The standard pack: lookups, conditions and a spill read by a pack function.
+      "k\nsA1 3\nsA2 1\nsB1 =SORTBY(A1:A2, A1:A2)\nsC1 =SUMIF(A1:A2, \">1\")\n"
+      "sC2 =MATCH(1, B1#, 0)\nsD1 =IFERROR(1/A2, -1)\nsA2 0\nsE1 5\nsA2 7\n",
   };
   setenv("TABRIX_RECALC_CHECK", "1", 1);
   for (const char* script : scripts) {
@@ -38,6 +48,82 @@ TEST(Recalc, KeptPlansAgreeWithTheFullPass) {
     EXPECT_NO_THROW(script::run(script));
   }
   unsetenv("TABRIX_RECALC_CHECK");
+}
+
+// A function that counts its calls and says it is native and volatile as told.
+class Counted final : public CustomFunction {
+ public:
+  Counted(bool native, bool is_volatile, int& calls)
+      : native_(native), volatile_(is_volatile), calls_(calls) {}
+  std::string name() const override { return "COUNTED"; }
+  Result<CellValue, std::string> call(const std::vector<CellValue>& args) const override {
+    ++calls_;
+    return args.at(0);
+  }
+  bool is_native() const override { return native_; }
+  bool is_volatile() const override { return volatile_; }
+
+ private:
+  bool native_, volatile_;
+  int& calls_;
+};
+
+// A handler that claims nothing and is not native, as one written in Python.
+class Foreign final : public CustomTypeHandler {
+ public:
+  std::string type_tag() const override { return "foreign"; }
+  std::string display(const CellValue&) const override { return ""; }
+  std::string edit_repr(const CellValue&) const override { return ""; }
+  CompareAnswer compare(ComparisonOperator, const CellValue&, const CellValue&) const override {
+    return std::nullopt;
+  }
+};
+
+// A recalculation skips a call only when the function is native and not volatile and every
+// handler is native; an edit of what the call reads calls it again in every case.
+TEST(Recalc, KeptResultsSkipOnlyNativeStableCalls) {
+  struct Case {
+    bool native, is_volatile, foreign_handler;
+    int calls_after_unrelated_edit;
+  };
+  const Case cases[] = {
+      {true, false, false, 0},
+      {true, true, false, 1},
+      {false, false, false, 1},
+      {true, false, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.native << c.is_volatile << c.foreign_handler);
+    Sheet sheet;
+    int calls = 0;
+    ASSERT_TRUE(
+        sheet.register_function(std::make_shared<Counted>(c.native, c.is_volatile, calls)).ok());
+    if (c.foreign_handler) {
+      ASSERT_TRUE(sheet.register_type(std::make_shared<Foreign>()).ok());
+    }
+    sheet.set_cells({{"A1", "1"}, {"B1", "=COUNTED(A1)+1"}, {"C1", "2"}});
+    ASSERT_EQ(calls, 1);
+    sheet.set_cells({{"C1", "3"}});
+    EXPECT_EQ(calls, 1 + c.calls_after_unrelated_edit);
+    sheet.set_cells({{"A1", "4"}});
+    EXPECT_EQ(calls, 2 + c.calls_after_unrelated_edit);
+    EXPECT_EQ(sheet.get("B1"), CellValue::number(5));
+  }
+}
+
+// A handler registered for a tag that values already carry changes what formulas over them
+// compute, though nothing they read changed: the registration drops what passes kept.
+TEST(Recalc, ARegistrationDropsKeptResults) {
+  setenv("TABRIX_RECALC_CHECK", "1", 1);
+  Sheet sheet;
+  unsetenv("TABRIX_RECALC_CHECK");
+  sheet.set_cells_typed({{"A1", CellValue::custom("jdate", "2026-03-28")}, {"B1", std::string("=A1+1")}});
+  sheet.set_cells({{"C1", "1"}});
+  const CellValue before = sheet.get("B1");
+  ASSERT_TRUE(datetime::register_on_sheet(sheet).ok());
+  EXPECT_NO_THROW(sheet.recalculate());
+  EXPECT_EQ(sheet.get("B1"), CellValue::number(20540 + 1));  // days since 1970-01-01, plus one
+  EXPECT_NE(sheet.get("B1"), before);
 }
 
 }  // namespace
