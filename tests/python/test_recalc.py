@@ -1,19 +1,33 @@
 """Recalculation keeps results of formulas whose inputs did not change, but what a caller
 can observe stays as if every formula ran again: Python functions and handlers are called on
-every recalculation, in the same order and number."""
+every recalculation, in the same order and number, also beside the packs written in C++,
+whose results may be kept."""
+import pytest
+
 from tabrix import Sheet
 
+# The packs registered before the Python function or handler.
+PACKS = [(), ("register_datetime",), ("register_standard", "register_url")]
 
-def test_python_functions_run_on_every_recalculation():
+
+def sheet_with(packs):
+    s = Sheet()
+    for register in packs:
+        getattr(s, register)()
+    return s
+
+
+@pytest.mark.parametrize("packs", PACKS)
+def test_python_functions_run_on_every_recalculation(packs):
     calls = []
 
     def log(*args):
         calls.append(args)
         return len(calls)
 
-    s = Sheet()
-    s.register_function("LOG", log)
-    s.set_cells([("A1", "1"), ("B1", "=LOG(A1)"), ("C1", "=B1+LOG(2)"), ("D1", "5")])
+    s = sheet_with(packs)
+    s.register_function("PYLOG", log)
+    s.set_cells([("A1", "1"), ("B1", "=PYLOG(A1)"), ("C1", "=B1+PYLOG(2)"), ("D1", "5")])
     assert calls == [([1],), ([2],)]
     for n in range(3):  # D1 is read by nothing; both calls happen again, in order
         s.set_cells([("D1", str(n))])
@@ -21,7 +35,8 @@ def test_python_functions_run_on_every_recalculation():
     assert s.get("C1") == str(7 + 8)  # B1 and C1 see the latest calls
 
 
-def test_handlers_see_every_literal_and_operator_on_every_recalculation():
+@pytest.mark.parametrize("packs", PACKS)
+def test_handlers_see_every_literal_and_operator_on_every_recalculation(packs):
     seen = []
 
     class Tally:
@@ -45,7 +60,7 @@ def test_handlers_see_every_literal_and_operator_on_every_recalculation():
         def as_number(value):
             return float(value["data"])
 
-    s = Sheet()
+    s = sheet_with(packs)
     s.register_type(Tally())
     s.set_cells([("A1", "t4"), ("B1", "=A1+1"), ("C1", "x")])
     one_pass = [("parse", "t4"), ("parse", "x"), ("op", "+")]
