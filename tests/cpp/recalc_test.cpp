@@ -5,6 +5,8 @@
 
 #include "../fuzz/sheet_script.h"
 #include "datetime/datetime_pack.h"
+#include "standard/standard_pack.h"
+#include "url/url_pack.h"
 
 namespace tabrix {
 namespace {
@@ -48,6 +50,19 @@ TEST(Recalc, KeptPlansAgreeWithTheFullPass) {
     EXPECT_NO_THROW(script::run(script));
   }
   unsetenv("TABRIX_RECALC_CHECK");
+}
+
+// The packs written in C++ declare every function and handler native, so that formulas
+// over them keep their results.
+TEST(Recalc, PacksAreNative) {
+  Sheet sheet;
+  ASSERT_TRUE(datetime::register_on_sheet(sheet).ok());
+  ASSERT_TRUE(standard::register_on_sheet(sheet).ok());
+  ASSERT_TRUE(url::register_on_sheet(sheet).ok());
+  const Registry& r = *sheet.registry();
+  EXPECT_EQ(r.types().size(), 6u);
+  EXPECT_TRUE(r.types_native());
+  for (const auto& f : r.functions()) EXPECT_TRUE(f->is_native()) << f->name();
 }
 
 // A function that counts its calls and says it is native and volatile as told.
@@ -117,7 +132,8 @@ TEST(Recalc, ARegistrationDropsKeptResults) {
   setenv("TABRIX_RECALC_CHECK", "1", 1);
   Sheet sheet;
   unsetenv("TABRIX_RECALC_CHECK");
-  sheet.set_cells_typed({{"A1", CellValue::custom("jdate", "2026-03-28")}, {"B1", std::string("=A1+1")}});
+  sheet.set_cells_typed(
+      {{"A1", CellValue::custom("jdate", "2026-03-28")}, {"B1", std::string("=A1+1")}});
   sheet.set_cells({{"C1", "1"}});
   const CellValue before = sheet.get("B1");
   ASSERT_TRUE(datetime::register_on_sheet(sheet).ok());

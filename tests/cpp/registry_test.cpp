@@ -204,6 +204,27 @@ TEST(RegistryTest, FunctionsAreStableUnlessTheyMarkThemselvesVolatile) {
   EXPECT_TRUE(r.find_function("clock")->is_volatile());
 }
 
+// Only what declares itself native is: handlers and functions written elsewhere (Python)
+// keep the default. The version counts successful registrations alone.
+TEST(RegistryTest, NativeDeclarationsAndVersion) {
+  class NativeHandler : public MinimalHandler {
+    bool is_native() const override { return true; }
+  };
+  Registry r;
+  EXPECT_TRUE(r.types_native());
+  EXPECT_EQ(r.version(), 0u);
+  ASSERT_TRUE(r.register_type(std::make_shared<NativeHandler>()).ok());
+  EXPECT_TRUE(r.types_native());
+  EXPECT_FALSE(r.register_type(std::make_shared<MinimalHandler>()).ok());  // same tag
+  EXPECT_TRUE(r.types_native());
+  ASSERT_TRUE(r.register_type(std::make_shared<TestHandler>("t")).ok());
+  EXPECT_FALSE(r.types_native());
+  ASSERT_TRUE(r.register_function(fn("f")).ok());
+  EXPECT_FALSE(r.register_function(fn("F")).ok());
+  EXPECT_FALSE(r.find_function("f")->is_native());
+  EXPECT_EQ(r.version(), 3u);
+}
+
 TEST(RegistryTest, RenderAndCoerceNumber) {
   Registry r;
   ASSERT_TRUE(r.register_type(std::make_shared<TestHandler>("money")));
