@@ -3,7 +3,8 @@ values in several IANA zones, computed on a sheet, beside the same operations do
 Python's datetime and zoneinfo in a loop.
 
 Run: python3 bench/bench_datetime.py [--quick]
-Prints the best wall time of a few repetitions of each and their ratio.
+Prints the best wall time of a few repetitions of each and their ratio, then the time of an
+edit of one row's input on the computed sheet (only that row's four formulas read it).
 """
 import datetime as dt
 import random
@@ -50,6 +51,17 @@ def sheet_workload(rows):
     return run
 
 
+def edit_workload(rows):
+    """An edit of A1 on the computed sheet, alternating between two zoned values."""
+    s = sheet_workload(rows)()
+    texts = [rows[1][0], rows[0][0]]
+
+    def run():
+        texts.reverse()
+        s.set_cells([("A1", texts[0])])
+    return run
+
+
 def python_workload(rows, out=None):
     """The same four operations with datetime and zoneinfo, each result written as the sheet
     stores it (RFC 9557 text for zoned values)."""
@@ -91,6 +103,8 @@ def main():
     print(f"datetime formulas   {len(rows) * 4:>7} formulas  sheet {t_sheet:8.3f} s")
     print(f"datetime python     {len(rows) * 4:>7} operations python {t_python:8.3f} s")
     print(f"ratio python/sheet  {t_python / t_sheet:8.2f}")
+    t_edit = best_of(edit_workload(rows), repeat * 3)
+    print(f"datetime edit of A1 {len(rows) * 4:>7} formulas  sheet {t_edit:8.3f} s")
 
 
 if __name__ == "__main__":

@@ -6,7 +6,8 @@ Run: python3 bench/bench_standard.py [--keys N] [--aggregates N]
 The data: A{i} = i (the key), B{i} = "c{i % 50}", C{i} = i % 97, D{i} = "x{i % 7}". Each
 workload loads the data and its formulas into a new sheet and computes them; the time printed
 is the best of a few runs, with the data load alone subtracted.
-A range holds at most 100,000 cells in this engine, so the VLOOKUP table is two columns of
+The edit column is the best time of setting G1, which no formula reads, on the computed
+sheet (tabrix only). A range holds at most 100,000 cells in this engine, so the VLOOKUP table is two columns of
 50,000 rows; the other workloads read whole columns of 100,000 rows. Values are checked against
 each other so that both engines do the same work.
 """
@@ -41,14 +42,29 @@ WORKLOADS = {
 }
 
 
-def run_tabrix(formulas):
-    data = list(data_cells())
-    start = time.perf_counter()
+def load_tabrix(formulas):
     s = tabrix.Sheet()
     s.register_standard()
-    s.set_cells(data + [(f"F{k + 1}", f) for k, f in enumerate(formulas)])
+    s.set_cells(list(data_cells()) + [(f"F{k + 1}", f) for k, f in enumerate(formulas)])
+    return s
+
+
+def run_tabrix(formulas):
+    start = time.perf_counter()
+    s = load_tabrix(formulas)
     elapsed = time.perf_counter() - start
     return elapsed, [s.get(f"F{k + 1}") for k in range(len(formulas))]
+
+
+def edit_tabrix(formulas, repeat):
+    """The best time of an edit of G1, a cell no formula reads, on the computed sheet."""
+    s = load_tabrix(formulas)
+    times = []
+    for n in range(repeat):
+        start = time.perf_counter()
+        s.set_cells([("G1", str(n))])
+        times.append(time.perf_counter() - start)
+    return min(times)
 
 
 def run_ironcalc(formulas):
@@ -88,7 +104,8 @@ def main():
     args = parser.parse_args()
     engines = [("tabrix", run_tabrix)] + ([("IronCalc", run_ironcalc)] if ironcalc else [])
     base = {name: best(run, [], args.repeat)[0] for name, run in engines}
-    print(f"{'workload':<24}" + "".join(f"{name:>12}" for name, _ in engines) + "     ratio")
+    print(f"{'workload':<24}" + "".join(f"{name:>12}" for name, _ in engines) + "     ratio"
+          + "   tabrix edit")
     print(f"{'data load alone':<24}" + "".join(f"{base[n]:>11.3f}s" for n, _ in engines))
     for label, make in WORKLOADS.items():
         count = args.aggregates if label.endswith("IFS") else args.keys
@@ -102,6 +119,9 @@ def main():
         line = f"{label + f' x{count}':<24}" + "".join(f"{seconds[n]:>11.3f}s" for n, _ in engines)
         if len(seconds) == 2:
             line += f"  {seconds['IronCalc'] / seconds['tabrix']:>7.2f}x"
+        else:
+            line += " " * 10
+        line += f"{edit_tabrix(formulas, args.repeat * 3):>13.4f}s"
         print(line, flush=True)
 
 
