@@ -92,7 +92,8 @@ class Grammar:
         r = self.rng
         name = r.choice(["SUM", "AVERAGE", "MIN", "MAX", "COUNT", "ABS", "ROUND", "IF",
                          "CONCAT", "LEN", "UPPER", "SEQUENCE", "TRANSPOSE", "FILTER", "SORT",
-                         "UNIQUE", "TWICE", "URL_HOST", "NOPE"])
+                         "UNIQUE", "TWICE", "URL_HOST", "NOPE", "IFERROR", "SUMIF", "ISNUMBER",
+                         "YEAR", "DATEADD", "DAYS"])
         if name == "SEQUENCE":
             return f"SEQUENCE({r.randint(0, 3)},{r.randint(1, 3)})"
         if name == "FILTER":
@@ -120,7 +121,8 @@ class Grammar:
                 text = text[:pos] + r.choice(["(", ",", "!", '"', "}"]) + text[pos:]
             return text
         if roll < 0.85:
-            return r.choice(["1", "2", "-3.5", "x", "TRUE", "1e3", "inf", " 1", "nan"])
+            return r.choice(["1", "2", "-3.5", "x", "TRUE", "1e3", "inf", " 1", "nan",
+                             "2026-03-28", "12:30"])
         return ""
 
 
@@ -148,15 +150,29 @@ def twice(args):
     return sum(a for a in args if isinstance(a, (int, float)) and not isinstance(a, bool)) * 2
 
 
+def packs_for(seed):
+    """The packs a driver registers after TWICE: the URL pack on odd seeds, the standard pack
+    on every third and the date/time pack on half of them; the grammar calls their functions
+    either way (#NAME? without them)."""
+    chosen = [("register_url", seed % 2), ("register_standard", seed % 3 == 2),
+              ("register_datetime", seed % 4 >= 2)]
+    return [register for register, on in chosen if on]
+
+
+def new_sheet(packs):
+    s = Sheet()
+    s.register_function("TWICE", twice)
+    for register in packs:
+        getattr(s, register)()
+    return s
+
+
 class Driver:
     def __init__(self, seed):
         self.rng = random.Random(seed)
         self.grammar = Grammar(self.rng)
-        self.sheet = Sheet()
-        self.sheet.register_function("TWICE", twice)
-        if seed % 2:
-            self.sheet.register_url()
-        self.url = bool(seed % 2)
+        self.packs = packs_for(seed)
+        self.sheet = new_sheet(self.packs)
         # What the sheet was told: inputs in insertion order (raw str or typed payload), names
         # by upper-cased key and pins by anchor.
         self.inputs = {}
@@ -336,10 +352,7 @@ class Driver:
 
     def replay(self):
         """A fresh sheet told the model's final state, all at once."""
-        fresh = Sheet()
-        fresh.register_function("TWICE", twice)
-        if self.url:
-            fresh.register_url()
+        fresh = new_sheet(self.packs)
         for name, definition in self.names.items():
             try:
                 fresh.set_name(name, definition)
