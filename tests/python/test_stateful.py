@@ -44,11 +44,21 @@ CYCLE_PREFIX = "#CIRCULAR! Cycle detected involving: "
 UNKNOWN = object()  # pin_value and unpin_value do not report a cycle they meet
 
 
+CALLS = ["SUM", "AVERAGE", "MIN", "MAX", "COUNT", "ABS", "ROUND", "IF", "CONCAT", "LEN", "UPPER",
+         "SEQUENCE", "TRANSPOSE", "FILTER", "SORT", "UNIQUE", "TWICE", "URL_HOST", "NOPE"]
+LITERALS = ["1", "2", "-3.5", "x", "TRUE", "1e3", "inf", " 1", "nan"]
+# Drawn as well when the driver registers the standard and date/time packs.
+PACK_CALLS = ["IFERROR", "SUMIF", "ISNUMBER", "YEAR", "DATEADD", "DAYS"]
+PACK_LITERALS = ["2026-03-28", "12:30"]
+
+
 class Grammar:
     """Random formulas over the small grid, mostly well-formed."""
 
-    def __init__(self, rng):
+    def __init__(self, rng, packs=False):
         self.rng = rng
+        self.calls = CALLS + PACK_CALLS if packs else CALLS
+        self.literals = LITERALS + PACK_LITERALS if packs else LITERALS
 
     def cell(self):
         c, r = self.rng.choice(COLS), self.rng.choice(ROWS)
@@ -90,10 +100,7 @@ class Grammar:
 
     def call(self, depth):
         r = self.rng
-        name = r.choice(["SUM", "AVERAGE", "MIN", "MAX", "COUNT", "ABS", "ROUND", "IF",
-                         "CONCAT", "LEN", "UPPER", "SEQUENCE", "TRANSPOSE", "FILTER", "SORT",
-                         "UNIQUE", "TWICE", "URL_HOST", "NOPE", "IFERROR", "SUMIF", "ISNUMBER",
-                         "YEAR", "DATEADD", "DAYS"])
+        name = r.choice(self.calls)
         if name == "SEQUENCE":
             return f"SEQUENCE({r.randint(0, 3)},{r.randint(1, 3)})"
         if name == "FILTER":
@@ -121,8 +128,7 @@ class Grammar:
                 text = text[:pos] + r.choice(["(", ",", "!", '"', "}"]) + text[pos:]
             return text
         if roll < 0.85:
-            return r.choice(["1", "2", "-3.5", "x", "TRUE", "1e3", "inf", " 1", "nan",
-                             "2026-03-28", "12:30"])
+            return r.choice(self.literals)
         return ""
 
 
@@ -150,12 +156,13 @@ def twice(args):
     return sum(a for a in args if isinstance(a, (int, float)) and not isinstance(a, bool)) * 2
 
 
-def packs_for(seed):
-    """The packs a driver registers after TWICE: the URL pack on odd seeds, the standard pack
-    on every third and the date/time pack on half of them; the grammar calls their functions
-    either way (#NAME? without them)."""
-    chosen = [("register_url", seed % 2), ("register_standard", seed % 3 == 2),
-              ("register_datetime", seed % 4 >= 2)]
+def packs_for(seed, packs):
+    """The packs a driver registers after TWICE: the URL pack on odd seeds and, with `packs`,
+    the standard pack on every third and the date/time pack on half of them, in the order a
+    saved sheet installs them; the grammar then calls their functions either way (#NAME?
+    without them)."""
+    chosen = [("register_datetime", packs and seed % 4 >= 2), ("register_url", seed % 2),
+              ("register_standard", packs and seed % 3 == 2)]
     return [register for register, on in chosen if on]
 
 
@@ -168,10 +175,10 @@ def new_sheet(packs):
 
 
 class Driver:
-    def __init__(self, seed):
+    def __init__(self, seed, packs=False):
         self.rng = random.Random(seed)
-        self.grammar = Grammar(self.rng)
-        self.packs = packs_for(seed)
+        self.grammar = Grammar(self.rng, packs)
+        self.packs = packs_for(seed, packs)
         self.sheet = new_sheet(self.packs)
         # What the sheet was told: inputs in insertion order (raw str or typed payload), names
         # by upper-cased key and pins by anchor.
@@ -374,7 +381,7 @@ def test_random_operations_keep_the_sheet_consistent(seed, monkeypatch):
     # Every recalculation is also run by the full pass from the same state; a disagreement
     # raises the engine's fatal error.
     monkeypatch.setenv("TABRIX_RECALC_CHECK", "1")
-    driver = Driver(seed)
+    driver = Driver(seed, packs=True)
     for step in range(300):
         driver.step()
         try:
