@@ -56,6 +56,11 @@ Evaluator& Evaluator::with_spill_resolver(SpillResolver spill_resolver) {
   return *this;
 }
 
+Evaluator& Evaluator::with_range_resolver(RangeResolver range_resolver) {
+  range_resolver_ = std::move(range_resolver);
+  return *this;
+}
+
 Result<CellValue, FormulaError> Evaluator::evaluate(std::string_view text) {
   if (!text.starts_with('=')) return classify_literal(text, *registry_);
   auto tree = Parser::parse(text);
@@ -278,6 +283,11 @@ Evaluator::Evaluated Evaluator::expand_numbers(uint32_t col1, uint32_t row1, uin
   if (exceeds_cell_limit(rows, cols)) return fail(cell_limit_error("range"));
   std::vector<CellValue> data;
   data.reserve(rows * cols);
+  // Row 0 and column 0 name no cell: such rectangles are read cell by cell.
+  if (range_resolver_ && row_lo > 0 && col_lo > 0) {
+    range_resolver_(CellCoord{row_lo - 1, col_lo - 1}, uint32_t(rows), uint32_t(cols), data);
+    return ArrayValue(uint32_t(rows), uint32_t(cols), std::move(data));
+  }
   for (uint64_t r = row_lo; r <= row_hi; ++r)
     for (uint64_t c = col_lo; c <= col_hi; ++c) data.push_back(read_cell(uint32_t(c), uint32_t(r)));
   return ArrayValue(uint32_t(rows), uint32_t(cols), std::move(data));

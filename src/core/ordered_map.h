@@ -90,7 +90,17 @@ class OrderedMap {
     slots_.clear();
     index_.clear();
     live_ = 0;
+    ++layouts_;
   }
+
+  // Slots, for indexes kept beside the map: a new key takes slot `slot_end()` and keeps it
+  // until `layout()` changes (a compaction or a clear renumbers the slots). `at_slot` is null
+  // for an erased slot. Cannot fail (`i` must be below `slot_end()`).
+  size_t slot_end() const { return slots_.size(); }
+  const V* at_slot(size_t i) const { return slots_[i].value ? &*slots_[i].value : nullptr; }
+  V* at_slot(size_t i) { return slots_[i].value ? &*slots_[i].value : nullptr; }
+  const std::string& key_at_slot(size_t i) const { return slots_[i].key; }
+  uint64_t layout() const { return layouts_; }
 
  private:
   void compact() {
@@ -102,11 +112,13 @@ class OrderedMap {
         kept.push_back(std::move(s));
       }
     slots_ = std::move(kept);
+    ++layouts_;
   }
 
   std::vector<Slot> slots_;
   std::unordered_map<std::string, size_t, StringHash, std::equal_to<>> index_;
   size_t live_ = 0;
+  uint64_t layouts_ = 0;
 };
 
 }  // namespace tabrix

@@ -325,13 +325,18 @@ class RecalcPass {
   }
 
   Evaluator make_evaluator() {
-    Sheet* sheet = &s_;
-    return Evaluator(
-        [sheet](CellCoord cell) {
-          const CellValue* v = sheet->values_.find(range::format_cell_id(cell.row, cell.col));
+    const CellValues* values = &s_.values_;
+    Evaluator evaluator(
+        [values](CellCoord cell) {
+          const CellValue* v = values->find(cell);
           return v ? *v : CellValue();
         },
         s_.registry_, c_.max_row, c_.max_col);
+    evaluator.with_range_resolver(
+        [values](CellCoord corner, uint32_t rows, uint32_t cols, std::vector<CellValue>& out) {
+          values->read_rect(corner, rows, cols, out);
+        });
+    return evaluator;
   }
 
   // Literals: typed values and literal texts, before any formula reads them.
@@ -444,8 +449,8 @@ SheetStatus Sheet::run_passes(bool full, int& passes) {
 namespace {
 
 // Whether two maps hold the same keys in the same order with equal values.
-template <class V, class Same>
-bool same_map(const OrderedMap<V>& a, const OrderedMap<V>& b, Same same) {
+template <class Map, class Same>
+bool same_map(const Map& a, const Map& b, Same same) {
   if (a.size() != b.size()) return false;
   auto i = a.begin(), j = b.begin();
   for (; i != a.end(); ++i, ++j)
