@@ -99,6 +99,8 @@ class Evaluator {
   bool receives_errors(const AstNode& node) const;
   std::shared_ptr<const ArrayValue> sole_spill_argument(const AstNode& node);
   Evaluated eval_leaf(const AstNode& node);
+  static bool is_scalar_tree(const AstNode& node, int depth);
+  Result<CellValue, FormulaError> eval_scalar(const AstNode& node);
   std::optional<FormulaError> combine(const AstNode& node, std::vector<ArrayValue>& values);
   // The rectangle between 1-based column and row numbers (0 names no cell).
   Evaluated expand_numbers(uint32_t col1, uint32_t row1, uint32_t col2, uint32_t row2);

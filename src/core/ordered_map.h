@@ -9,8 +9,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+#include <tsl/robin_map.h>
 
 namespace tabrix {
 
@@ -103,20 +104,28 @@ class OrderedMap {
   uint64_t layout() const { return layouts_; }
 
  private:
+  // In place: the storage keeps its capacity, so a map that empties and fills again (the
+  // cells of a spill, every pass) does not reallocate and move its entries each time.
   void compact() {
-    std::vector<Slot> kept;
-    kept.reserve(live_);
-    for (Slot& s : slots_)
-      if (s.value) {
-        index_[s.key] = kept.size();
-        kept.push_back(std::move(s));
+    size_t kept = 0;
+    for (size_t i = 0; i < slots_.size(); ++i) {
+      if (!slots_[i].value) continue;
+      if (i != kept) {
+        slots_[kept] = std::move(slots_[i]);
+        index_[slots_[kept].key] = kept;
       }
-    slots_ = std::move(kept);
+      ++kept;
+    }
+    slots_.erase(slots_.begin() + kept, slots_.end());
     ++layouts_;
   }
 
   std::vector<Slot> slots_;
-  std::unordered_map<std::string, size_t, StringHash, std::equal_to<>> index_;
+  // Open addressing with each key's hash kept beside it: lookups touch one array, and
+  // growing the table does not hash the keys again.
+  tsl::robin_map<std::string, size_t, StringHash, std::equal_to<>,
+                 std::allocator<std::pair<std::string, size_t>>, /*StoreHash=*/true>
+      index_;
   size_t live_ = 0;
   uint64_t layouts_ = 0;
 };
