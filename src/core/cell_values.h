@@ -41,6 +41,8 @@ class CellValues {
   // Cannot fail (the rectangle must lie within 32-bit positions).
   void read_rect(CellCoord corner, uint32_t rows, uint32_t cols, std::vector<CellValue>& out) const;
 
+  // Makes room for `n` values in all. Cannot fail.
+  void reserve(size_t n) { map_.reserve(n); }
   // Replaces the value of a present id in place, or appends a new entry. Cannot fail.
   void set(std::string_view id, CellValue value);
   // Removes the id if present; returns whether it was. Cannot fail.

@@ -66,6 +66,13 @@ class OrderedMap {
   }
   bool contains(std::string_view key) const { return index_.find(key) != index_.end(); }
 
+  // Makes room for `n` entries in all, so that filling the map does not move it. Cannot fail
+  // (but may throw std::bad_alloc as any insertion).
+  void reserve(size_t n) {
+    slots_.reserve(n);
+    index_.reserve(n);
+  }
+
   // Replaces the value of a present key in place, or appends a new entry.
   V& set(std::string_view key, V value) {
     auto it = index_.find(key);
