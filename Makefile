@@ -5,7 +5,7 @@
 # .venv, so a system Python that refuses `pip install` (PEP 668, Debian's own python3) works.
 PYTHON ?= python3
 JOBS ?= 2
-APT_PACKAGES := g++ cmake pkg-config libcctz-dev libicu-dev libtsl-ordered-map-dev tzdata libgtest-dev \
+APT_PACKAGES := g++ cmake pkg-config libcctz-dev libicu-dev libtsl-ordered-map-dev robin-map-dev tzdata libgtest-dev \
   python3-dev python3-venv
 FUZZ_APT_PACKAGES := clang libclang-rt-14-dev
 PIP_PACKAGES := scikit-build-core pytest hypothesis mypy formulas

@@ -77,6 +77,24 @@ std::string column_letters(uint64_t number) {
   return out;
 }
 
+std::optional<CellCoord> canonical_position(std::string_view id) {
+  size_t i = 0;
+  uint64_t col = 0;
+  for (; i < id.size() && is_ascii_upper(id[i]); ++i) {
+    col = col * 26 + uint64_t(id[i] - 'A' + 1);
+    // format_cell_id writes no column past 4294967295.
+    if (col > UINT32_MAX) return std::nullopt;
+  }
+  if (i == 0 || i == id.size() || id[i] == '0') return std::nullopt;
+  uint64_t row = 0;
+  for (; i < id.size(); ++i) {
+    if (!is_ascii_digit(id[i])) return std::nullopt;
+    row = row * 10 + uint64_t(id[i] - '0');
+    if (row > uint64_t(UINT32_MAX) + 1) return std::nullopt;
+  }
+  return CellCoord{uint32_t(row - 1), uint32_t(col - 1)};
+}
+
 }  // namespace a1
 
 namespace range {

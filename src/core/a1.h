@@ -62,6 +62,11 @@ void append_column_letters(std::string& out, uint64_t number);
 // The letters of the 1-based column `number` (1 -> "A", 27 -> "AA"); "" for 0. Cannot fail.
 std::string column_letters(uint64_t number);
 
+// The 0-based position of an id written canonically, as `range::format_cell_id` writes it
+// (upper-case letters, a row without sign or leading zero); none for any other id, which no
+// reference reaches. Cannot fail.
+std::optional<CellCoord> canonical_position(std::string_view id);
+
 }  // namespace a1
 
 namespace range {

@@ -23,17 +23,26 @@ struct NumericFold {
 };
 
 NumericFold fold_numbers(std::span<const CellValue> args, const Registry& registry) {
-  NumericFold f;
+  // Locals rather than the fields of the result, so that the loop keeps them in registers.
+  NumericFold init;
+  double sum = init.sum, min = init.min, max = init.max;
+  size_t count = 0;
   for (const auto& v : args) {
-    auto x = registry.coerce_number(v);
-    if (!x) continue;
-    ++f.count;
-    f.sum += *x;
+    double x;
+    if (v.is_number()) {
+      x = v.as_double();  // the common case, read in place
+    } else if (auto coerced = registry.coerce_number(v)) {
+      x = *coerced;
+    } else {
+      continue;
+    }
+    ++count;
+    sum += x;
     // NaN compares false both ways, so it never replaces the extremes.
-    if (*x < f.min) f.min = *x;
-    if (*x > f.max) f.max = *x;
+    if (x < min) min = x;
+    if (x > max) max = x;
   }
-  return f;
+  return NumericFold{sum, min, max, count};
 }
 
 CellValue number_or_empty(bool present, double x) {

@@ -56,6 +56,11 @@ Evaluator& Evaluator::with_spill_resolver(SpillResolver spill_resolver) {
   return *this;
 }
 
+Evaluator& Evaluator::with_range_resolver(RangeResolver range_resolver) {
+  range_resolver_ = std::move(range_resolver);
+  return *this;
+}
+
 Result<CellValue, FormulaError> Evaluator::evaluate(std::string_view text) {
   if (!text.starts_with('=')) return classify_literal(text, *registry_);
   auto tree = Parser::parse(text);
@@ -75,6 +80,11 @@ Result<CellValue, FormulaError> Evaluator::evaluate(std::string_view text) {
 // inside one unwinds to the guard and becomes that argument's 1 x 1 error value, and the
 // evaluation goes on with the next argument.
 Result<ArrayValue, FormulaError> Evaluator::eval_node(const AstNode& root) {
+  if (is_scalar_tree(root, 0)) {
+    auto v = eval_scalar(root);
+    if (!v) return fail(std::move(v.error()));
+    return ArrayValue::scalar(std::move(*v));
+  }
   enum class Step : uint8_t { Visit, Combine, Guard, Unguard };
   struct Task {
     const AstNode* node;
@@ -139,6 +149,75 @@ Result<ArrayValue, FormulaError> Evaluator::eval_node(const AstNode& root) {
     if (failure && !absorb(*failure)) return fail(std::move(*failure));
   }
   return std::move(values.back());
+}
+
+// The fast path of the commonest formulas: literals and cell references joined by operators,
+// up to a modest depth, computed on values instead of 1 x 1 arrays. Such a tree gives the
+// value or failure the general evaluation gives, reading the same cells in the same order
+// (operands left to right, the first failure stopping the rest) and asking a custom type's
+// handler the same questions once each.
+bool Evaluator::is_scalar_tree(const AstNode& n, int depth) {
+  constexpr int kMaxDepth = 24;  // bounds the recursion; deeper trees take the general path
+  if (depth > kMaxDepth) return false;
+  switch (n.kind()) {
+    case N::Kind::Number:
+    case N::Kind::String:
+    case N::Kind::Boolean:
+    case N::Kind::CellRef:
+      return true;
+    case N::Kind::UnaryOp:
+      return is_scalar_tree(*n.get_if<N::UnaryOp>()->operand, depth + 1);
+    case N::Kind::BinaryOp: {
+      const auto& b = *n.get_if<N::BinaryOp>();
+      return is_scalar_tree(*b.left, depth + 1) && is_scalar_tree(*b.right, depth + 1);
+    }
+    case N::Kind::Compare: {
+      const auto& c = *n.get_if<N::Compare>();
+      return is_scalar_tree(*c.left, depth + 1) && is_scalar_tree(*c.right, depth + 1);
+    }
+    default:
+      return false;
+  }
+}
+
+Result<CellValue, FormulaError> Evaluator::eval_scalar(const AstNode& n) {
+  switch (n.kind()) {
+    case N::Kind::Number:
+      return CellValue::number(n.get_if<N::Number>()->value);
+    case N::Kind::String:
+      return CellValue::string(n.get_if<N::String>()->value);
+    case N::Kind::Boolean:
+      return CellValue::boolean(n.get_if<N::Boolean>()->value);
+    case N::Kind::CellRef: {
+      const auto& ref = *n.get_if<N::CellRef>();
+      auto coord = coord_of(ref.col, ref.row);
+      return coord ? resolver_(*coord) : CellValue();
+    }
+    case N::Kind::UnaryOp: {
+      const auto& u = *n.get_if<N::UnaryOp>();
+      auto v = eval_scalar(*u.operand);
+      if (!v) return v;
+      return eval_unary_op(u.op, *v);
+    }
+    case N::Kind::BinaryOp: {
+      const auto& b = *n.get_if<N::BinaryOp>();
+      auto x = eval_scalar(*b.left);
+      if (!x) return x;
+      auto y = eval_scalar(*b.right);
+      if (!y) return y;
+      return binop_cell(binary_code(b.op), *x, *y, *registry_);
+    }
+    case N::Kind::Compare: {
+      const auto& c = *n.get_if<N::Compare>();
+      auto x = eval_scalar(*c.left);
+      if (!x) return x;
+      auto y = eval_scalar(*c.right);
+      if (!y) return y;
+      return compare_cell(comparison_code(c.op), *x, *y, *registry_);
+    }
+    default:  // is_scalar_tree admits no other node
+      return CellValue();
+  }
 }
 
 bool Evaluator::receives_errors(const AstNode& n) const {
@@ -278,6 +357,11 @@ Evaluator::Evaluated Evaluator::expand_numbers(uint32_t col1, uint32_t row1, uin
   if (exceeds_cell_limit(rows, cols)) return fail(cell_limit_error("range"));
   std::vector<CellValue> data;
   data.reserve(rows * cols);
+  // Row 0 and column 0 name no cell: such rectangles are read cell by cell.
+  if (range_resolver_ && row_lo > 0 && col_lo > 0) {
+    range_resolver_(CellCoord{row_lo - 1, col_lo - 1}, uint32_t(rows), uint32_t(cols), data);
+    return ArrayValue(uint32_t(rows), uint32_t(cols), std::move(data));
+  }
   for (uint64_t r = row_lo; r <= row_hi; ++r)
     for (uint64_t c = col_lo; c <= col_hi; ++c) data.push_back(read_cell(uint32_t(c), uint32_t(r)));
   return ArrayValue(uint32_t(rows), uint32_t(cols), std::move(data));

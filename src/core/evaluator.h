@@ -41,6 +41,11 @@ using CellResolver = std::function<CellValue(CellCoord cell)>;
 // function whose one argument is a spill reference reads it in place.
 using SpillResolver = std::function<std::shared_ptr<const ArrayValue>(CellCoord anchor)>;
 
+// Appends the values of the `rows` x `cols` cells whose top-left cell is the 0-based
+// `corner`, row by row: what the cell resolver gives cell by cell, in one call.
+using RangeResolver = std::function<void(CellCoord corner, uint32_t rows, uint32_t cols,
+                                         std::vector<CellValue>& out)>;
+
 // The classification of a literal (non-formula) input: the first custom type that claims
 // the text, then a finite number under the number grammar ("1e3", not " 1" or "inf"), then
 // `parse_bool_literal`, then Empty for "", else the text itself. Cannot fail.
@@ -59,6 +64,9 @@ class Evaluator {
 
   // Installs the spill resolver, replacing any previous one. Cannot fail.
   Evaluator& with_spill_resolver(SpillResolver spill_resolver);
+  // Installs a reader of whole rectangles, used for ranges instead of reading them cell by
+  // cell through the resolver. Cannot fail.
+  Evaluator& with_range_resolver(RangeResolver range_resolver);
 
   // Evaluates one cell input: a non-empty text starting with "=" is a formula, whose value is
   // the top-left element of its array (Empty for an empty array); anything else is a literal
@@ -91,6 +99,8 @@ class Evaluator {
   bool receives_errors(const AstNode& node) const;
   std::shared_ptr<const ArrayValue> sole_spill_argument(const AstNode& node);
   Evaluated eval_leaf(const AstNode& node);
+  static bool is_scalar_tree(const AstNode& node, int depth);
+  Result<CellValue, FormulaError> eval_scalar(const AstNode& node);
   std::optional<FormulaError> combine(const AstNode& node, std::vector<ArrayValue>& values);
   // The rectangle between 1-based column and row numbers (0 names no cell).
   Evaluated expand_numbers(uint32_t col1, uint32_t row1, uint32_t col2, uint32_t row2);
@@ -99,6 +109,7 @@ class Evaluator {
   CellResolver resolver_;
   std::shared_ptr<const Registry> registry_;
   SpillResolver spill_resolver_;
+  RangeResolver range_resolver_;
   uint32_t max_rows_;
   uint32_t max_cols_;
 };

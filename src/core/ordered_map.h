@@ -9,8 +9,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+#include <tsl/robin_map.h>
 
 namespace tabrix {
 
@@ -65,6 +66,13 @@ class OrderedMap {
   }
   bool contains(std::string_view key) const { return index_.find(key) != index_.end(); }
 
+  // Makes room for `n` entries in all, so that filling the map does not move it. Cannot fail
+  // (but may throw std::bad_alloc as any insertion).
+  void reserve(size_t n) {
+    slots_.reserve(n);
+    index_.reserve(n);
+  }
+
   // Replaces the value of a present key in place, or appends a new entry.
   V& set(std::string_view key, V value) {
     auto it = index_.find(key);
@@ -90,23 +98,43 @@ class OrderedMap {
     slots_.clear();
     index_.clear();
     live_ = 0;
+    ++layouts_;
   }
 
+  // Slots, for indexes kept beside the map: a new key takes slot `slot_end()` and keeps it
+  // until `layout()` changes (a compaction or a clear renumbers the slots). `at_slot` is null
+  // for an erased slot. Cannot fail (`i` must be below `slot_end()`).
+  size_t slot_end() const { return slots_.size(); }
+  const V* at_slot(size_t i) const { return slots_[i].value ? &*slots_[i].value : nullptr; }
+  V* at_slot(size_t i) { return slots_[i].value ? &*slots_[i].value : nullptr; }
+  const std::string& key_at_slot(size_t i) const { return slots_[i].key; }
+  uint64_t layout() const { return layouts_; }
+
  private:
+  // In place: the storage keeps its capacity, so a map that empties and fills again (the
+  // cells of a spill, every pass) does not reallocate and move its entries each time.
   void compact() {
-    std::vector<Slot> kept;
-    kept.reserve(live_);
-    for (Slot& s : slots_)
-      if (s.value) {
-        index_[s.key] = kept.size();
-        kept.push_back(std::move(s));
+    size_t kept = 0;
+    for (size_t i = 0; i < slots_.size(); ++i) {
+      if (!slots_[i].value) continue;
+      if (i != kept) {
+        slots_[kept] = std::move(slots_[i]);
+        index_[slots_[kept].key] = kept;
       }
-    slots_ = std::move(kept);
+      ++kept;
+    }
+    slots_.erase(slots_.begin() + kept, slots_.end());
+    ++layouts_;
   }
 
   std::vector<Slot> slots_;
-  std::unordered_map<std::string, size_t, StringHash, std::equal_to<>> index_;
+  // Open addressing with each key's hash kept beside it: lookups touch one array, and
+  // growing the table does not hash the keys again.
+  tsl::robin_map<std::string, size_t, StringHash, std::equal_to<>,
+                 std::allocator<std::pair<std::string, size_t>>, /*StoreHash=*/true>
+      index_;
   size_t live_ = 0;
+  uint64_t layouts_ = 0;
 };
 
 }  // namespace tabrix

@@ -13,8 +13,9 @@
 #include <bit>
 #include <cstdlib>
 #include <stdexcept>
-#include <unordered_map>
 #include <unordered_set>
+
+#include <tsl/robin_map.h>
 
 #include "core/a1.h"
 #include "core/ascii.h"
@@ -58,7 +59,8 @@ bool is_formula_text(std::string_view text) {
 using FormulaEntry = std::variant<AstNode, FormulaError>;
 
 template <class V>
-using IdMap = std::unordered_map<std::string, V, StringHash, std::equal_to<>>;
+using IdMap = tsl::robin_map<std::string, V, StringHash, std::equal_to<>,
+                             std::allocator<std::pair<std::string, V>>, /*StoreHash=*/true>;
 
 // One cell that takes part in a pass: an input or a pin anchor. Its pointers reach into the
 // sheet's maps, whose entries stay in place until a key is added or removed, which changes
@@ -253,6 +255,8 @@ class RecalcPass {
 
   // Candidates, numbered first so that the later stages address cells by index.
   void build_candidates() {
+    // Every candidate gets a value: room for them all before the first pass fills the map.
+    s_.values_.reserve(s_.inputs_.size() + s_.pins_.size());
     std::vector<Candidate>& cells = c_.cells;
     cells.clear();
     index_.clear();
@@ -281,7 +285,7 @@ class RecalcPass {
       if (c.typed || !c.input || !is_formula_text(*c.input)) continue;
       ++formulas;
       auto [it, added] = c_.formulas.try_emplace(*c.input);
-      if (added) it->second = compile(*c.input);
+      if (added) it.value() = compile(*c.input);
       c.formula = it->second;
     }
     // Texts no cell holds any more are dropped once they outnumber the formulas in use.
@@ -343,13 +347,18 @@ class RecalcPass {
   }
 
   Evaluator make_evaluator() {
-    Sheet* sheet = &s_;
-    return Evaluator(
-        [sheet](CellCoord cell) {
-          const CellValue* v = sheet->values_.find(range::format_cell_id(cell.row, cell.col));
+    const CellValues* values = &s_.values_;
+    Evaluator evaluator(
+        [values](CellCoord cell) {
+          const CellValue* v = values->find(cell);
           return v ? *v : CellValue();
         },
         s_.registry_, c_.max_row, c_.max_col);
+    evaluator.with_range_resolver(
+        [values](CellCoord corner, uint32_t rows, uint32_t cols, std::vector<CellValue>& out) {
+          values->read_rect(corner, rows, cols, out);
+        });
+    return evaluator;
   }
 
   // Literals: typed values and literal texts, before any formula reads them.
@@ -462,8 +471,8 @@ SheetStatus Sheet::run_passes(bool full, int& passes) {
 namespace {
 
 // Whether two maps hold the same keys in the same order with equal values.
-template <class V, class Same>
-bool same_map(const OrderedMap<V>& a, const OrderedMap<V>& b, Same same) {
+template <class Map, class Same>
+bool same_map(const Map& a, const Map& b, Same same) {
   if (a.size() != b.size()) return false;
   auto i = a.begin(), j = b.begin();
   for (; i != a.end(); ++i, ++j)

@@ -36,6 +36,8 @@ void Sheet::apply_raw(const std::string& id, const std::string& raw) {
 }
 
 SheetStatus Sheet::set_cells(const std::vector<std::pair<std::string, std::string>>& changes) {
+  // A large batch of new cells is stored without moving the map as it grows.
+  if (changes.size() > 64) inputs_.reserve(inputs_.size() + changes.size());
   for (const auto& [id, raw] : changes) apply_raw(id, raw);
   return recalculate();
 }

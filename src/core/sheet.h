@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/cell_values.h"
 #include "core/ordered_map.h"
 #include "core/registry.h"
 #include "core/spill.h"
@@ -116,7 +117,7 @@ class Sheet {
 
   // Read access for the Python layer and the editor helpers.
   const OrderedMap<std::string>& inputs() const { return inputs_; }
-  const OrderedMap<CellValue>& values() const { return values_; }
+  const CellValues& values() const { return values_; }
   const OrderedMap<std::string>& names() const { return names_; }
   // The typed value of a cell's input; null for a raw input or none. Cannot fail.
   const CellValue* typed_input(std::string_view cell_id) const { return typed_.find(cell_id); }
@@ -137,7 +138,7 @@ class Sheet {
   SheetStatus run_passes(bool full, int& passes);
 
   OrderedMap<std::string> inputs_;
-  OrderedMap<CellValue> values_;
+  CellValues values_;
   OrderedMap<CellValue> typed_;
   OrderedMap<std::string> names_;
   SpillState spill_;

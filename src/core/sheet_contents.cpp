@@ -44,7 +44,7 @@ SheetStatus Sheet::replace_contents(SheetContents contents) {
   OrderedMap<SharedArray> pins;
   for (auto& [anchor, array] : contents.pins)
     pins.set(anchor, std::make_shared<const ArrayValue>(std::move(array)));
-  OrderedMap<CellValue> values;
+  CellValues values;
   SpillState spill;
   std::swap(inputs_, inputs);
   std::swap(typed_, typed);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -298,6 +299,50 @@ TEST(Evaluator, CustomTypes) {
   ASSERT_TRUE(arr.ok());
   EXPECT_EQ(arr->at(0, 0), CellValue::error(FormulaError::value("money by zero")));
   EXPECT_EQ(arr->at(0, 1), Money::money(1));
+}
+
+// Formulas of literals, references and operators take a shortcut on plain values; inside an
+// array literal the same expression goes the general way. Both must give the same value or
+// failure and read the same cells in the same order.
+TEST(Evaluator, ScalarShortcutMatchesTheGeneralEvaluation) {
+  Cells cells;
+  cells.values["A1"] = CellValue::number(5);
+  cells.values["A2"] = CellValue::string("7");
+  cells.values["A3"] = CellValue::string("x");
+  cells.values["A4"] = CellValue::boolean(true);
+  cells.values["A5"] = CellValue::error(FormulaError::div_zero());
+  cells.values["A6"] = CellValue::number(-0.0);
+  Evaluator ev = make_evaluator(cells);
+  const char* formulas[] = {
+      "1+2*3",   "A1-A2",    "A2*A4",       "A1/0",    "A1/A7",    "A3+1",
+      "A7+1",    "A5*2",     "A5+1",        "-A3",     "-A6",      "--A2",
+      "A6+0",    "0-A6",     "A1^2",        "A1%3",    "A3&A1&A4", "A1<A2",
+      "A3>A1",   "A4=TRUE",  "A7=0",        "A7=''",   "A5=1",     "A1<>A2",
+      "'b'<'a'", "A1>=5",    "(A1+A2)*-A4", "A0+1",    "1/(A1-5)", "2^1024",
+      "A1&'%'",  "-(A1<A2)", "A9+A8*A7-A6", "(1=1)+1", "'1e3'*1",  "' 1'+1",
+  };
+  for (const char* body : formulas) {
+    const std::string formula = std::string("=") + body;
+    const std::string general = std::string("={") + body + "}";
+    cells.reads.clear();
+    auto got = eval(ev, formula);
+    const std::vector<std::string> got_reads = cells.reads;
+    cells.reads.clear();
+    auto want = eval(ev, general);
+    EXPECT_EQ(got_reads, cells.reads) << formula;
+    ASSERT_EQ(got.ok(), want.ok()) << formula;
+    if (got.ok()) {
+      ASSERT_EQ(shape(*got), "1x1") << formula;
+      // Bits, so that 0 and -0 differ.
+      const CellValue &g = got->at(0, 0), &w = want->at(0, 0);
+      EXPECT_EQ(g, w) << formula;
+      if (g.is_number() && w.is_number()) {
+        EXPECT_EQ(std::signbit(g.as_double()), std::signbit(w.as_double())) << formula;
+      }
+    } else {
+      EXPECT_EQ(got.error(), want.error()) << formula;
+    }
+  }
 }
 
 // Trees deeper than any parsed formula (as name substitution can build them) are evaluated

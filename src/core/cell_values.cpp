@@ -1,0 +1,104 @@
+#include "core/cell_values.h"
+
+#include <algorithm>
+
+namespace tabrix {
+
+namespace {
+
+// format_cell_id writes the last column index with the letters of the one before it, so
+// both indices reach the same id.
+CellCoord id_position(CellCoord cell) {
+  if (cell.col == UINT32_MAX) cell.col = UINT32_MAX - 1;
+  return cell;
+}
+
+}  // namespace
+
+const CellValues::Page* CellValues::page(CellCoord cell) const {
+  auto it = page_of_.find(page_key(cell));
+  return it == page_of_.end() ? nullptr : &pages_[it->second];
+}
+
+const CellValue* CellValues::find(CellCoord cell) const {
+  cell = id_position(cell);
+  const Page* p = page(cell);
+  const uint32_t slot = p ? (*p)[cell.row % kPageRows] : 0;
+  return slot ? map_.at_slot(slot - 1) : nullptr;
+}
+
+const CellValue* CellValues::find(std::string_view id) const {
+  if (auto at = a1::canonical_position(id)) return find(*at);
+  return map_.find(id);
+}
+
+void CellValues::read_rect(CellCoord corner, uint32_t rows, uint32_t cols,
+                           std::vector<CellValue>& out) const {
+  const size_t base = out.size();
+  out.resize(base + size_t(rows) * cols);
+  for (uint32_t c = 0; c < cols; ++c) {
+    const uint32_t col = id_position(CellCoord{0, corner.col + c}).col;
+    // Down the column a page at a time: one lookup serves up to 64 rows.
+    for (uint32_t r = 0; r < rows;) {
+      const uint32_t row = corner.row + r;
+      const uint32_t first = row % kPageRows;
+      const uint32_t run = std::min(kPageRows - first, rows - r);
+      if (const Page* p = page(CellCoord{row, col}))
+        for (uint32_t k = 0; k < run; ++k)
+          if (const uint32_t slot = (*p)[first + k])
+            if (const CellValue* v = map_.at_slot(slot - 1))
+              out[base + size_t(r + k) * cols + c] = *v;
+      r += run;
+    }
+  }
+}
+
+void CellValues::index(CellCoord cell, uint32_t slot_plus_one) {
+  auto [it, added] = page_of_.try_emplace(page_key(cell), uint32_t(pages_.size()));
+  if (added) pages_.emplace_back().fill(0);
+  pages_[it->second][cell.row % kPageRows] = slot_plus_one;
+}
+
+void CellValues::set(std::string_view id, CellValue value) {
+  const auto at = a1::canonical_position(id);
+  if (at) {
+    // A present canonical id is replaced in place, found by position.
+    const Page* p = page(*at);
+    if (const uint32_t slot = p ? (*p)[at->row % kPageRows] : 0)
+      if (CellValue* present = map_.at_slot(slot - 1)) {
+        *present = std::move(value);
+        return;
+      }
+  }
+  const size_t slot = map_.slot_end();
+  map_.set(id, std::move(value));
+  if (at && map_.slot_end() != slot) index(*at, uint32_t(slot + 1));
+}
+
+bool CellValues::erase(std::string_view id) {
+  if (!map_.erase(id)) return false;
+  if (map_.layout() != layout_) {
+    reindex();
+  } else if (auto at = a1::canonical_position(id)) {
+    if (page_of_.count(page_key(*at))) index(*at, 0);
+  }
+  return true;
+}
+
+void CellValues::clear() {
+  map_.clear();
+  page_of_.clear();
+  pages_.clear();
+  layout_ = map_.layout();
+}
+
+void CellValues::reindex() {
+  page_of_.clear();
+  pages_.clear();
+  for (size_t i = 0; i < map_.slot_end(); ++i)
+    if (map_.at_slot(i))
+      if (auto at = a1::canonical_position(map_.key_at_slot(i))) index(*at, uint32_t(i + 1));
+  layout_ = map_.layout();
+}
+
+}  // namespace tabrix
