@@ -394,15 +394,16 @@ class RecalcPass {
       const Candidate& c = c_.cells[i];
       if (c.pin) continue;
       if (c.typed) {
-        set_literal(i, *c.typed);
+        set_value(i, *c.typed);
       } else if (c.input && !is_formula_text(*c.input)) {
         auto value = evaluator.evaluate(*c.input);
-        set_literal(i, value ? std::move(*value) : CellValue::error(std::move(value.error())));
+        set_value(i, value ? std::move(*value) : CellValue::error(std::move(value.error())));
       }
     }
   }
 
-  void set_literal(uint32_t i, CellValue value) {
+  // Stores a cell's value and notes whether it changed since the last pass.
+  void set_value(uint32_t i, CellValue value) {
     const std::string& id = *c_.cells[i].id;
     if (reuse_) {
       const CellValue* old = s_.values_.find(id);
@@ -432,7 +433,9 @@ class RecalcPass {
       if (!c.formula) continue;
       const auto* tree = std::get_if<AstNode>(c.formula.get());
       if (!tree) {
-        s_.values_.set(*c.id, CellValue::error(std::get<FormulaError>(*c.formula)));
+        // (An edit may have put this failure where a result was, or spilled.)
+        set_value(i, CellValue::error(std::get<FormulaError>(*c.formula)));
+        check_placement(*c.id);
         continue;
       }
       Result<SharedArray, FormulaError> result = SharedArray();
