@@ -66,11 +66,15 @@ class OrderedMap {
   }
   bool contains(std::string_view key) const { return index_.find(key) != index_.end(); }
 
-  // Makes room for `n` entries in all, so that filling the map does not move it. Cannot fail
+  // Makes room for `n` entries in all, so that filling the map does not move it. Returns
+  // whether the entries moved (pointers to keys and values are then stale). Cannot fail
   // (but may throw std::bad_alloc as any insertion).
-  void reserve(size_t n) {
+  bool reserve(size_t n) {
+    const bool had = !slots_.empty();
+    const Slot* before = slots_.data();
     slots_.reserve(n);
     index_.reserve(n);
+    return had && before != slots_.data();
   }
 
   // Replaces the value of a present key in place, or appends a new entry.

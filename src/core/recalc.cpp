@@ -163,6 +163,8 @@ struct RecalcCache {
   std::vector<Candidate> cells;
   std::vector<uint32_t> order;
   std::optional<std::vector<std::string>> cycle;  // the sorted cells left out, if any
+  IdMap<uint32_t> index;                          // candidate index by id
+  size_t formula_count = 0;                       // candidates holding a formula
   // The candidates each formula reads: reads[read_begin[i], read_begin[i + 1]).
   std::vector<uint32_t> read_begin;
   std::vector<uint32_t> reads;
@@ -185,15 +187,22 @@ class RecalcPass {
 
   // Runs the pass; the sorted cycle list when the topological sort leaves cells out.
   std::optional<std::vector<std::string>> run() {
-    const bool plan_holds = c_.planned && c_.structure == s_.structure_version_ &&
-                            c_.registry_version == s_.registry_->version() &&
-                            same_regions(c_.routed_by, s_.spill_.regions);
+    bool plan_holds = c_.planned && c_.structure == s_.structure_version_ &&
+                      c_.registry_version == s_.registry_->version() &&
+                      same_regions(c_.routed_by, s_.spill_.regions);
     if (!plan_holds) {
       c_.planned = false;
       c_.routed_by = snapshot(s_.spill_.regions);
       compute_bounds();
     }
     reset_spills();
+    // (The regions the plan was routed by are still those of the sheet before the reset, and
+    // the bounds depend on ids only, so a plan that a formula edit breaks is rebuilt as is.)
+    if (plan_holds && !s_.formula_edits_.empty() && !carry_formula_edits()) {
+      plan_holds = false;
+      c_.planned = false;
+    }
+    s_.formula_edits_.clear();
     if (!plan_holds) {
       build_candidates();
       build_formula_table();
@@ -259,11 +268,12 @@ class RecalcPass {
     s_.values_.reserve(s_.inputs_.size() + s_.pins_.size());
     std::vector<Candidate>& cells = c_.cells;
     cells.clear();
-    index_.clear();
+    IdMap<uint32_t>& index = c_.index;
+    index.clear();
     cells.reserve(s_.inputs_.size() + s_.pins_.size());
-    index_.reserve(cells.capacity());
+    index.reserve(cells.capacity());
     auto add = [&](const std::string& id, const std::string* input) {
-      index_.emplace(id, uint32_t(cells.size()));
+      index.emplace(id, uint32_t(cells.size()));
       Candidate& c = cells.emplace_back();
       c.id = &id;
       c.input = input;
@@ -273,8 +283,8 @@ class RecalcPass {
       if (!s_.inputs_.contains(id)) add(id, nullptr);
     if (!s_.typed_.empty())
       for (const auto& [id, value] : s_.typed_)
-        if (auto it = index_.find(id); it != index_.end()) cells[it->second].typed = &value;
-    for (const auto& [id, array] : s_.pins_) cells[index_.find(id)->second].pin = &array;
+        if (auto it = index.find(id); it != index.end()) cells[it->second].typed = &value;
+    for (const auto& [id, array] : s_.pins_) cells[index.find(id)->second].pin = &array;
   }
 
   // Formula table: every formula parsed and its names expanded, once per text.
@@ -284,17 +294,25 @@ class RecalcPass {
     for (Candidate& c : c_.cells) {
       if (c.typed || !c.input || !is_formula_text(*c.input)) continue;
       ++formulas;
-      auto [it, added] = c_.formulas.try_emplace(*c.input);
-      if (added) it.value() = compile(*c.input);
-      c.formula = it->second;
+      c.formula = compiled(*c.input);
     }
+    c_.formula_count = formulas;
     // Texts no cell holds any more are dropped once they outnumber the formulas in use.
-    if (c_.formulas.size() > 2 * formulas + 64) {
+    if (formula_table_outgrown()) {
       IdMap<std::shared_ptr<const FormulaEntry>> kept;
       for (const Candidate& c : c_.cells)
         if (c.formula) kept.try_emplace(*c.input, c.formula);
       c_.formulas = std::move(kept);
     }
+  }
+
+  bool formula_table_outgrown() const { return c_.formulas.size() > 2 * c_.formula_count + 64; }
+
+  // The compiled form of a formula text, compiled on first use.
+  std::shared_ptr<const FormulaEntry> compiled(const std::string& text) {
+    auto [it, added] = c_.formulas.try_emplace(text);
+    if (added) it.value() = compile(text);
+    return it->second;
   }
 
   std::shared_ptr<const FormulaEntry> compile(const std::string& text) const {
@@ -314,24 +332,12 @@ class RecalcPass {
   void build_order() {
     const std::vector<Candidate>& cells = c_.cells;
     DependencyGraph graph(uint32_t(cells.size()));
-    std::vector<std::string> refs;
     c_.read_begin.assign(1, 0);
     c_.reads.clear();
     for (uint32_t i = 0; i < cells.size(); ++i) {
-      Candidate& c = c_.cells[i];
-      const auto* tree = c.pin || !c.formula ? nullptr : std::get_if<AstNode>(c.formula.get());
-      if (tree) {
-        c.memoisable = memoisable(*tree, *s_.registry_, c_.max_row, c_.max_col);
-        refs.clear();
-        dag::collect_refs_inner(*tree, refs, c_.max_row, c_.max_col);
-        for (const std::string& r : refs) {
-          const std::string* anchor = previous_owners_.find(r);
-          auto it = index_.find(anchor ? *anchor : r);
-          if (it == index_.end()) continue;
-          graph.add_read(i, it->second);
-          c_.reads.push_back(it->second);
-        }
-      }
+      const size_t first = c_.reads.size();
+      collect_reads(c_.cells[i], c_.reads);
+      for (size_t k = first; k < c_.reads.size(); ++k) graph.add_read(i, c_.reads[k]);
       c_.read_begin.push_back(uint32_t(c_.reads.size()));
     }
     c_.routed_regions.clear();
@@ -344,6 +350,44 @@ class RecalcPass {
     for (uint32_t i : sorted.left_out) left_out.push_back(*cells[i].id);
     std::stable_sort(left_out.begin(), left_out.end());
     c_.cycle = std::move(left_out);
+  }
+
+  // Appends the candidates a cell's formula reads, routed to the anchors of the previous
+  // spills, and decides whether its results may be kept.
+  void collect_reads(Candidate& c, std::vector<uint32_t>& out) {
+    const auto* tree = c.pin || !c.formula ? nullptr : std::get_if<AstNode>(c.formula.get());
+    c.memoisable = false;
+    if (!tree) return;
+    c.memoisable = memoisable(*tree, *s_.registry_, c_.max_row, c_.max_col);
+    refs_.clear();
+    dag::collect_refs_inner(*tree, refs_, c_.max_row, c_.max_col);
+    for (const std::string& r : refs_) {
+      const std::string* anchor = previous_owners_.find(r);
+      auto it = c_.index.find(anchor ? *anchor : r);
+      if (it != c_.index.end()) out.push_back(it->second);
+    }
+  }
+
+  // Formula texts replaced by other formula texts since the last pass: the plan holds when
+  // each new formula reads exactly what the old one read (then only these cells are
+  // evaluated afresh); false when the plan must be rebuilt.
+  bool carry_formula_edits() {
+    std::vector<uint32_t> reads;
+    for (const std::string& id : s_.formula_edits_) {
+      auto it = c_.index.find(id);
+      if (it == c_.index.end()) return false;
+      const uint32_t i = it->second;
+      Candidate& c = c_.cells[i];
+      if (c.typed || !c.input || !is_formula_text(*c.input)) return false;
+      c.formula = compiled(*c.input);
+      c.memo.reset();
+      reads.clear();
+      collect_reads(c, reads);
+      if (!std::equal(reads.begin(), reads.end(), c_.reads.begin() + c_.read_begin[i],
+                      c_.reads.begin() + c_.read_begin[i + 1]))
+        return false;
+    }
+    return !formula_table_outgrown();
   }
 
   Evaluator make_evaluator() {
@@ -368,15 +412,16 @@ class RecalcPass {
       const Candidate& c = c_.cells[i];
       if (c.pin) continue;
       if (c.typed) {
-        set_literal(i, *c.typed);
+        set_value(i, *c.typed);
       } else if (c.input && !is_formula_text(*c.input)) {
         auto value = evaluator.evaluate(*c.input);
-        set_literal(i, value ? std::move(*value) : CellValue::error(std::move(value.error())));
+        set_value(i, value ? std::move(*value) : CellValue::error(std::move(value.error())));
       }
     }
   }
 
-  void set_literal(uint32_t i, CellValue value) {
+  // Stores a cell's value and notes whether it changed since the last pass.
+  void set_value(uint32_t i, CellValue value) {
     const std::string& id = *c_.cells[i].id;
     if (reuse_) {
       const CellValue* old = s_.values_.find(id);
@@ -406,7 +451,9 @@ class RecalcPass {
       if (!c.formula) continue;
       const auto* tree = std::get_if<AstNode>(c.formula.get());
       if (!tree) {
-        s_.values_.set(*c.id, CellValue::error(std::get<FormulaError>(*c.formula)));
+        // (An edit may have put this failure where a result was, or spilled.)
+        set_value(i, CellValue::error(std::get<FormulaError>(*c.formula)));
+        check_placement(*c.id);
         continue;
       }
       Result<SharedArray, FormulaError> result = SharedArray();
@@ -451,9 +498,9 @@ class RecalcPass {
   Sheet& s_;
   RecalcCache& c_;
   OrderedMap<std::string> previous_owners_;
-  IdMap<uint32_t> index_;      // candidate index by id, while the plan is built
-  bool reuse_ = false;         // whether kept results may stand in for evaluations
-  std::vector<bool> changed_;  // per candidate: its value differs from the last pass's
+  std::vector<std::string> refs_;  // scratch of collect_reads
+  bool reuse_ = false;             // whether kept results may stand in for evaluations
+  std::vector<bool> changed_;      // per candidate: its value differs from the last pass's
 };
 
 SheetStatus Sheet::run_passes(bool full, int& passes) {

@@ -25,8 +25,10 @@ void Sheet::apply_raw(const std::string& id, const std::string& raw) {
   const bool was_typed = !typed_.empty() && typed_.erase(id);
   // Only one literal text replacing another leaves the plan of recalculation as it was.
   const std::string* old = inputs_.find(id);
-  if (was_typed || !old || raw.empty() || is_formula_text(*old) || is_formula_text(raw))
+  if (was_typed || !old || raw.empty() || is_formula_text(*old) != is_formula_text(raw))
     structure_changed();
+  else if (is_formula_text(raw) && *old != raw)
+    formula_edits_.push_back(id);
   if (!raw.empty()) {
     inputs_.set(id, raw);
   } else {
@@ -37,7 +39,9 @@ void Sheet::apply_raw(const std::string& id, const std::string& raw) {
 
 SheetStatus Sheet::set_cells(const std::vector<std::pair<std::string, std::string>>& changes) {
   // A large batch of new cells is stored without moving the map as it grows.
-  if (changes.size() > 64) inputs_.reserve(inputs_.size() + changes.size());
+  // The recalculation plan points into the map: moving it changes the structure.
+  if (changes.size() > 64 && inputs_.reserve(inputs_.size() + changes.size()))
+    structure_changed();
   for (const auto& [id, raw] : changes) apply_raw(id, raw);
   return recalculate();
 }

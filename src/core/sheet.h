@@ -145,6 +145,9 @@ class Sheet {
   OrderedMap<SharedArray> pins_;  // never null
   std::shared_ptr<Registry> registry_;
   uint64_t structure_version_ = 0;
+  // Cells whose formula text was replaced by another formula text since the last pass; the
+  // pass keeps its plan when their reads stay the same.
+  std::vector<std::string> formula_edits_;
   // Set by the environment variable TABRIX_RECALC_CHECK (any value but "" and "0") when the
   // sheet is made: every recalculation also runs the full pass on a copy and throws
   // std::logic_error when the two disagree. For tests and fuzzing only.

@@ -32,6 +32,13 @@ TEST(Recalc, KeptPlansAgreeWithTheFullPass) {
       "nRATE =A1*2\nsA1 3\nsB1 =RATE+1\nnRATE =A1*3\nrRATE\nsA1 4\nnRATE 5\n",
       // Ranges beyond the dependency limit, and bounds that grow under whole columns.
       "sA1 1\nsB1 =SUM(A1:Z10000)\nsA1 2\nsC1 =SUM(A:A)\nsA99 3\nsA99 4\n",
+      // Formula texts replaced by others: the same reads, other reads, into and out of a
+      // cycle, a spilling formula re-shaped under a reader of its cells, a name appearing.
+      "sA1 1\nsB1 =A1+1\nsC1 =B1*2\nsB1 =A1+2\nsB1 =A1-C1\nsB1 =A1+3\nsB1 =C1\n"
+      "sD1 =SEQUENCE(2)\nsE1 =D2+1\nsD1 =SEQUENCE(3)\nsD1 =SEQUENCE(1)\nsD1 =SEQUENCE(2,2)\n"
+      "sE1 =SUM(D1#)\nsE1 =E2\nsF1 =LATE(1)\nf\nsF1 =LATE(2)\nsF1 =K+1\nnK =A1\nsF1 =K+2\n",
+      // A formula edited into one that does not parse, under a reader, then a spilling one.
+      "sA1 =$B$1\nsA6 =A$1\nsA1 =A1:$C,2\nsA1 =SEQUENCE(3)\nsB1 =A2+1\nsA1 =SEQUENCE(\n",
       // Ids no reference reaches, and a typed-looking literal turning into a formula.
       "sa1 1\nsA01 =a1\nsB1 =A1\nsA1 7\nsA1 =1/0\nsA1 TRUE\n",
       // The date/time pack: literals it claims, kept results of its functions, and the
