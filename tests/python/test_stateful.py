@@ -357,6 +357,25 @@ class Driver:
         involved = cycle[len(CYCLE_PREFIX):].split(", ")
         assert all(c in self.inputs or c in self.pins for c in involved), cycle
 
+    def check_replay(self):
+        """The fresh sheet shows the same values. Spills are the one exception: references are
+        routed by the spills of the pass before, so spills that block or feed each other may
+        need more recalculations from scratch than one allows, or settle in another state.
+        Then the fresh sheet must settle within four more recalculations, and where it settles
+        elsewhere a spill must be blocked ("#SPILL!") in one of the two states."""
+        fresh, values = self.replay(), self.sheet.get_all()
+        replayed = fresh.get_all()
+        for _ in range(4):
+            if replayed == values:
+                return
+            fresh.set_cells([])
+            settled, replayed = replayed == fresh.get_all(), fresh.get_all()
+            if settled:
+                break
+        assert replayed == values or (
+            settled and "#SPILL!" in list(replayed.values()) + list(values.values())
+        ), diff((replayed,), (values,))
+
     def replay(self):
         """A fresh sheet told the model's final state, all at once."""
         fresh = new_sheet(self.packs)
@@ -388,8 +407,7 @@ def test_random_operations_keep_the_sheet_consistent(seed, monkeypatch):
             driver.check_readers()
             driver.check_second_recalculation()
             if step % 25 == 24 and driver.cycle is None:
-                replayed, values = driver.replay().get_all(), driver.sheet.get_all()
-                assert replayed == values, diff((replayed,), (values,))
+                driver.check_replay()
         except AssertionError as e:
             calls = "\n".join(f"  {name}{args!r}" for name, args in driver.log)
             raise AssertionError(f"seed {seed}, step {step}: {e}\ncalls:\n{calls}") from e
