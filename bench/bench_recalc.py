@@ -29,8 +29,9 @@ def median_ms(fn, repeat, setup=None):
     for _ in range(repeat):
         state = setup() if setup else None
         start = CLOCK()
-        fn(state)
+        kept = fn(state)
         times.append(CLOCK() - start)
+        del kept  # a loaded sheet is freed after the clock stops, for either engine
     return statistics.median(times) * 1000
 
 

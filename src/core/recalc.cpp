@@ -198,11 +198,13 @@ class RecalcPass {
     reset_spills();
     // (The regions the plan was routed by are still those of the sheet before the reset, and
     // the bounds depend on ids only, so a plan that a formula edit breaks is rebuilt as is.)
-    if (plan_holds && !s_.formula_edits_.empty() && !carry_formula_edits()) {
+    if (plan_holds &&
+        !((s_.formula_edits_.empty() || carry_formula_edits()) && mark_literal_edits())) {
       plan_holds = false;
       c_.planned = false;
     }
     s_.formula_edits_.clear();
+    s_.literal_edits_.clear();
     if (!plan_holds) {
       build_candidates();
       build_formula_table();
@@ -390,6 +392,24 @@ class RecalcPass {
     return !formula_table_outgrown();
   }
 
+  // Literals edited since the last pass; false when one is not a cell of the plan.
+  bool mark_literal_edits() {
+    stale_literal_.assign(c_.cells.size(), false);
+    for (const std::string& id : s_.literal_edits_) {
+      auto it = c_.index.find(id);
+      if (it == c_.index.end()) return false;
+      stale_literal_[it->second] = true;
+    }
+    return true;
+  }
+
+  // Whether a literal's value in the sheet may differ from what classifying it gives: it was
+  // edited, or a spill wrote over it (an input with an empty text does not block spills).
+  bool literal_stale(uint32_t i) const {
+    return stale_literal_[i] ||
+           (!previous_owners_.empty() && previous_owners_.contains(*c_.cells[i].id));
+  }
+
   Evaluator make_evaluator() {
     const CellValues* values = &s_.values_;
     Evaluator evaluator(
@@ -405,12 +425,13 @@ class RecalcPass {
     return evaluator;
   }
 
-  // Literals: typed values and literal texts, before any formula reads them.
+  // Literals: typed values and literal texts, before any formula reads them. Over a plan
+  // that holds, a literal neither edited nor spilled over keeps the value it has.
   void evaluate_literals() {
     Evaluator evaluator = make_evaluator();
     for (uint32_t i : c_.order) {
       const Candidate& c = c_.cells[i];
-      if (c.pin) continue;
+      if (c.pin || (reuse_ && !literal_stale(i))) continue;
       if (c.typed) {
         set_value(i, *c.typed);
       } else if (c.input && !is_formula_text(*c.input)) {
@@ -498,9 +519,10 @@ class RecalcPass {
   Sheet& s_;
   RecalcCache& c_;
   OrderedMap<std::string> previous_owners_;
-  std::vector<std::string> refs_;  // scratch of collect_reads
-  bool reuse_ = false;             // whether kept results may stand in for evaluations
-  std::vector<bool> changed_;      // per candidate: its value differs from the last pass's
+  std::vector<std::string> refs_;    // scratch of collect_reads
+  bool reuse_ = false;               // whether kept results may stand in for evaluations
+  std::vector<bool> changed_;        // per candidate: its value differs from the last pass's
+  std::vector<bool> stale_literal_;  // per candidate: an edited literal (mark_literal_edits)
 };
 
 SheetStatus Sheet::run_passes(bool full, int& passes) {

@@ -27,8 +27,8 @@ void Sheet::apply_raw(const std::string& id, const std::string& raw) {
   const std::string* old = inputs_.find(id);
   if (was_typed || !old || raw.empty() || is_formula_text(*old) != is_formula_text(raw))
     structure_changed();
-  else if (is_formula_text(raw) && *old != raw)
-    formula_edits_.push_back(id);
+  else if (*old != raw)
+    (is_formula_text(raw) ? formula_edits_ : literal_edits_).push_back(id);
   if (!raw.empty()) {
     inputs_.set(id, raw);
   } else {
@@ -40,8 +40,7 @@ void Sheet::apply_raw(const std::string& id, const std::string& raw) {
 SheetStatus Sheet::set_cells(const std::vector<std::pair<std::string, std::string>>& changes) {
   // A large batch of new cells is stored without moving the map as it grows.
   // The recalculation plan points into the map: moving it changes the structure.
-  if (changes.size() > 64 && inputs_.reserve(inputs_.size() + changes.size()))
-    structure_changed();
+  if (changes.size() > 64 && inputs_.reserve(inputs_.size() + changes.size())) structure_changed();
   for (const auto& [id, raw] : changes) apply_raw(id, raw);
   return recalculate();
 }
@@ -54,7 +53,10 @@ SheetStatus Sheet::set_cells_typed(std::vector<std::pair<std::string, CellInput>
     }
     CellValue& v = std::get<CellValue>(input);
     std::string text = registry_->render(v);
-    if (!typed_.contains(id) || !inputs_.contains(id)) structure_changed();
+    if (!typed_.contains(id) || !inputs_.contains(id))
+      structure_changed();
+    else
+      literal_edits_.push_back(id);
     typed_.set(id, std::move(v));
     inputs_.set(id, std::move(text));
   }

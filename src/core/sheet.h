@@ -148,6 +148,9 @@ class Sheet {
   // Cells whose formula text was replaced by another formula text since the last pass; the
   // pass keeps its plan when their reads stay the same.
   std::vector<std::string> formula_edits_;
+  // Cells whose literal text or typed value was replaced since the last pass; a pass over a
+  // plan that holds classifies only these literals again.
+  std::vector<std::string> literal_edits_;
   // Set by the environment variable TABRIX_RECALC_CHECK (any value but "" and "0") when the
   // sheet is made: every recalculation also runs the full pass on a copy and throws
   // std::logic_error when the two disagree. For tests and fuzzing only.

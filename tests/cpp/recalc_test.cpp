@@ -37,6 +37,9 @@ TEST(Recalc, KeptPlansAgreeWithTheFullPass) {
       "sA1 1\nsB1 =A1+1\nsC1 =B1*2\nsB1 =A1+2\nsB1 =A1-C1\nsB1 =A1+3\nsB1 =C1\n"
       "sD1 =SEQUENCE(2)\nsE1 =D2+1\nsD1 =SEQUENCE(3)\nsD1 =SEQUENCE(1)\nsD1 =SEQUENCE(2,2)\n"
       "sE1 =SUM(D1#)\nsE1 =E2\nsF1 =LATE(1)\nf\nsF1 =LATE(2)\nsF1 =K+1\nnK =A1\nsF1 =K+2\n",
+      // Literals edited under readers and as the blocker of a spill, and edited back.
+      "sA1 1\nsB1 =A1*2\nsA1 2\nsA1 2\nsA1 x\nsC1 =SEQUENCE(2)\nsC2 5\nsC2 6\nsA1 3\nsC2 \n"
+      "sC2 7\nsA1 1\n",
       // A formula edited into one that does not parse, under a reader, then a spilling one.
       "sA1 =$B$1\nsA6 =A$1\nsA1 =A1:$C,2\nsA1 =SEQUENCE(3)\nsB1 =A2+1\nsA1 =SEQUENCE(\n",
       // Ids no reference reaches, and a typed-looking literal turning into a formula.
