@@ -4,17 +4,6 @@
 
 namespace tabrix {
 
-namespace {
-
-// format_cell_id writes the last column index with the letters of the one before it, so
-// both indices reach the same id.
-CellCoord id_position(CellCoord cell) {
-  if (cell.col == UINT32_MAX) cell.col = UINT32_MAX - 1;
-  return cell;
-}
-
-}  // namespace
-
 const CellValues::Page* CellValues::page(CellCoord cell) const {
   auto it = page_of_.find(page_key(cell));
   return it == page_of_.end() ? nullptr : &pages_[it->second];

@@ -21,6 +21,24 @@
 
 namespace tabrix {
 
+// A hash for keys that pack a column and a block of rows into 64 bits. Hash tables keep the
+// low bits of a hash and such keys differ in both halves, so the bits are mixed (the
+// finaliser of splitmix64).
+struct PositionHash {
+  size_t operator()(uint64_t x) const noexcept {
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return size_t(x ^ (x >> 31));
+  }
+};
+
+// The position whose id a reference at `cell` reaches: format_cell_id writes the last column
+// index with the letters of the one before it, so both indices reach the same id.
+inline CellCoord id_position(CellCoord cell) {
+  if (cell.col == UINT32_MAX) cell.col = UINT32_MAX - 1;
+  return cell;
+}
+
 class CellValues {
  public:
   using const_iterator = OrderedMap<CellValue>::const_iterator;
@@ -53,15 +71,6 @@ class CellValues {
   static constexpr uint32_t kPageRows = 64;
   // One page: for each of its rows, 1 + the map slot of the cell's value, 0 for none.
   using Page = std::array<uint32_t, kPageRows>;
-  // The table keeps the low bits of a hash; page keys differ in both halves, so the bits
-  // are mixed (the finaliser of splitmix64).
-  struct MixHash {
-    size_t operator()(uint64_t x) const noexcept {
-      x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-      x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-      return size_t(x ^ (x >> 31));
-    }
-  };
   static uint64_t page_key(CellCoord cell) {
     return uint64_t(cell.col) << 32 | cell.row / kPageRows;
   }
@@ -71,7 +80,7 @@ class CellValues {
   void reindex();
 
   OrderedMap<CellValue> map_;
-  tsl::robin_map<uint64_t, uint32_t, MixHash> page_of_;  // page index by page key
+  tsl::robin_map<uint64_t, uint32_t, PositionHash> page_of_;  // page index by page key
   std::vector<Page> pages_;
   uint64_t layout_ = 0;  // the map's layout the index follows
 };

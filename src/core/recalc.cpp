@@ -169,6 +169,7 @@ struct RecalcCache {
   std::vector<uint32_t> read_begin;
   std::vector<uint32_t> reads;
   IdMap<SpillRegion> routed_regions;  // `routed_by` by anchor
+  InputCells blocking_inputs;         // inputs that block spills, by position
 };
 
 void Sheet::structure_changed() {
@@ -253,15 +254,16 @@ class RecalcPass {
     c_.max_col = max_col;
   }
 
-  // Spill reset: cells spilled into without an input of their own lose their values; the
-  // spill state starts empty and the previous owners route references of this pass.
+  // Spill reset: the spill state starts empty, so the cells spills wrote read nothing until
+  // placed again, and an anchor without input of its own (a pin's) loses its value; the
+  // previous regions route references of this pass.
   void reset_spills() {
-    for (const auto& [id, anchor] : s_.spill_.owners)
-      if (!s_.inputs_.contains(id)) s_.values_.erase(id);
+    for (const PlacedSpills::Region& r : s_.spill_.placed.regions())
+      if (!s_.inputs_.contains(r.anchor)) s_.values_.erase(r.anchor);
     s_.spill_.regions.clear();
     s_.spill_.arrays.clear();
-    previous_owners_ = std::move(s_.spill_.owners);
-    s_.spill_.owners.clear();
+    previous_ = std::move(s_.spill_.placed);
+    s_.spill_.placed.clear();
   }
 
   // Candidates, numbered first so that the later stages address cells by index.
@@ -280,7 +282,12 @@ class RecalcPass {
       c.id = &id;
       c.input = input;
     };
-    for (const auto& [id, text] : s_.inputs_) add(id, &text);
+    c_.blocking_inputs.clear();
+    for (const auto& [id, text] : s_.inputs_) {
+      add(id, &text);
+      if (!text.empty())
+        if (auto at = a1::canonical_position(id)) c_.blocking_inputs.add(*at);
+    }
     for (const auto& [id, array] : s_.pins_)
       if (!s_.inputs_.contains(id)) add(id, nullptr);
     if (!s_.typed_.empty())
@@ -364,8 +371,10 @@ class RecalcPass {
     refs_.clear();
     dag::collect_refs_inner(*tree, refs_, c_.max_row, c_.max_col);
     for (const std::string& r : refs_) {
-      const std::string* anchor = previous_owners_.find(r);
-      auto it = c_.index.find(anchor ? *anchor : r);
+      const PlacedSpills::Region* owner = nullptr;
+      if (!previous_.empty())
+        if (auto at = a1::canonical_position(r)) owner = previous_.at(*at);
+      auto it = c_.index.find(owner ? owner->anchor : r);
       if (it != c_.index.end()) out.push_back(it->second);
     }
   }
@@ -403,25 +412,35 @@ class RecalcPass {
     return true;
   }
 
-  // Whether a literal's value in the sheet may differ from what classifying it gives: it was
-  // edited, or a spill wrote over it (an input with an empty text does not block spills).
-  bool literal_stale(uint32_t i) const {
-    return stale_literal_[i] ||
-           (!previous_owners_.empty() && previous_owners_.contains(*c_.cells[i].id));
-  }
 
+  // Cells read what this pass's spills wrote over them, else what they hold.
   Evaluator make_evaluator() {
     const CellValues* values = &s_.values_;
+    const PlacedSpills* placed = &s_.spill_.placed;
     Evaluator evaluator(
-        [values](CellCoord cell) {
-          const CellValue* v = values->find(cell);
+        [values, placed](CellCoord cell) {
+          const CellValue* v = placed->empty() ? nullptr : placed->find(cell);
+          if (!v) v = values->find(cell);
           return v ? *v : CellValue();
         },
         s_.registry_, c_.max_row, c_.max_col);
-    evaluator.with_range_resolver(
-        [values](CellCoord corner, uint32_t rows, uint32_t cols, std::vector<CellValue>& out) {
-          values->read_rect(corner, rows, cols, out);
-        });
+    evaluator.with_range_resolver([values, placed](CellCoord corner, uint32_t rows, uint32_t cols,
+                                                   std::vector<CellValue>& out) {
+      if (!placed->empty() && rows > 0 && cols > 0)
+        if (const PlacedSpills::Region* r = placed->at(corner);
+            r && r->contains(CellCoord{corner.row + (rows - 1), corner.col + (cols - 1)})) {
+          // Inside one spill: its array's rows, as they are.
+          for (uint32_t i = 0; i < rows; ++i) {
+            const CellValue* src =
+                &r->array->at(corner.row - r->origin.row + i, corner.col - r->origin.col);
+            out.insert(out.end(), src, src + cols);
+          }
+          return;
+        }
+      const size_t base = out.size();
+      values->read_rect(corner, rows, cols, out);
+      placed->overlay(corner, rows, cols, out.data() + base);
+    });
     return evaluator;
   }
 
@@ -431,7 +450,7 @@ class RecalcPass {
     Evaluator evaluator = make_evaluator();
     for (uint32_t i : c_.order) {
       const Candidate& c = c_.cells[i];
-      if (c.pin || (reuse_ && !literal_stale(i))) continue;
+      if (c.pin || (reuse_ && !stale_literal_[i])) continue;
       if (c.typed) {
         set_value(i, *c.typed);
       } else if (c.input && !is_formula_text(*c.input)) {
@@ -465,7 +484,7 @@ class RecalcPass {
     for (uint32_t i : c_.order) {
       Candidate& c = c_.cells[i];
       if (c.pin) {
-        s_.place_result(*c.id, *c.pin);
+        s_.place_result(*c.id, *c.pin, c_.blocking_inputs);
         check_placement(*c.id);
         continue;
       }
@@ -492,7 +511,7 @@ class RecalcPass {
           c.memo.reset();
       }
       if (result) {
-        s_.place_result(*c.id, std::move(*result));
+        s_.place_result(*c.id, std::move(*result), c_.blocking_inputs);
       } else {
         s_.values_.set(*c.id, CellValue::error(std::move(result.error())));
       }
@@ -518,7 +537,7 @@ class RecalcPass {
 
   Sheet& s_;
   RecalcCache& c_;
-  OrderedMap<std::string> previous_owners_;
+  PlacedSpills previous_;  // the regions of the pass before
   std::vector<std::string> refs_;    // scratch of collect_reads
   bool reuse_ = false;               // whether kept results may stand in for evaluations
   std::vector<bool> changed_;        // per candidate: its value differs from the last pass's
@@ -576,8 +595,6 @@ SheetStatus Sheet::recalculate() {
     differs = "the values";
   else if (!same_map(spill_.regions, reference.spill_.regions, std::equal_to<>()))
     differs = "the spill regions";
-  else if (!same_map(spill_.owners, reference.spill_.owners, std::equal_to<>()))
-    differs = "the spill owners";
   else if (!same_map(spill_.arrays, reference.spill_.arrays,
                      [](const SharedArray& a, const SharedArray& b) { return same_array(*a, *b); }))
     differs = "the spilled arrays";

@@ -53,7 +53,9 @@ SheetStatus Sheet::set_cells_typed(std::vector<std::pair<std::string, CellInput>
     }
     CellValue& v = std::get<CellValue>(input);
     std::string text = registry_->render(v);
-    if (!typed_.contains(id) || !inputs_.contains(id))
+    // An input whose text turns empty or stops being empty starts or stops blocking spills.
+    const std::string* old = inputs_.find(id);
+    if (!typed_.contains(id) || !old || old->empty() != text.empty())
       structure_changed();
     else
       literal_edits_.push_back(id);
@@ -64,6 +66,9 @@ SheetStatus Sheet::set_cells_typed(std::vector<std::pair<std::string, CellInput>
 }
 
 CellValue Sheet::get(std::string_view cell_id) const {
+  if (!spill_.placed.empty())
+    if (auto at = a1::canonical_position(cell_id))
+      if (const CellValue* v = spill_.placed.find(*at)) return *v;
   const CellValue* v = values_.find(cell_id);
   return v ? *v : CellValue();
 }

@@ -115,9 +115,15 @@ class Sheet {
   // fails only with the Cycle of the recalculation, the contents staying stored.
   SheetStatus replace_contents(SheetContents contents);
 
+  // Every cell that has a value, with it: the stored values in their order (a cell a spill
+  // wrote over shows the spilled value), then the other cells spills wrote, region by region
+  // in row order. Calls f(std::string_view id, const CellValue&) until it returns false;
+  // returns whether every call returned true.
+  template <class F>
+  bool for_each_value(F&& f) const;
+
   // Read access for the Python layer and the editor helpers.
   const OrderedMap<std::string>& inputs() const { return inputs_; }
-  const CellValues& values() const { return values_; }
   const OrderedMap<std::string>& names() const { return names_; }
   // The typed value of a cell's input; null for a raw input or none. Cannot fail.
   const CellValue* typed_input(std::string_view cell_id) const { return typed_.find(cell_id); }
@@ -126,7 +132,7 @@ class Sheet {
  private:
   friend class RecalcPass;
   void apply_raw(const std::string& id, const std::string& raw);
-  void place_result(const std::string& anchor, SharedArray array);
+  void place_result(const std::string& anchor, SharedArray array, const InputCells& inputs);
   Registry& mutable_registry();
   // Marks a change that may alter which cells take part, what formulas they hold or how
   // they depend on each other; recalculation then rebuilds its plan. Cannot fail.
@@ -157,5 +163,25 @@ class Sheet {
   bool check_against_full_pass_ = false;
   std::shared_ptr<RecalcCache> recalc_cache_;  // recalc.cpp; never shared between sheets
 };
+
+template <class F>
+bool Sheet::for_each_value(F&& f) const {
+  const PlacedSpills& placed = spill_.placed;
+  for (const auto& [id, value] : values_) {
+    const CellValue* spilled = nullptr;
+    if (!placed.empty())
+      if (auto at = a1::canonical_position(id)) spilled = placed.find(*at);
+    if (!f(std::string_view(id), spilled ? *spilled : value)) return false;
+  }
+  for (const PlacedSpills::Region& r : placed.regions())
+    for (uint32_t i = 0; i < r.rows; ++i)
+      for (uint32_t j = 0; j < r.cols; ++j) {
+        const CellCoord cell{r.origin.row + i, r.origin.col + j};
+        if (values_.find(cell)) continue;  // listed with the stored values
+        if (!f(std::string_view(range::format_cell_id(cell.row, cell.col)), r.array->at(i, j)))
+          return false;
+      }
+  return true;
+}
 
 }  // namespace tabrix

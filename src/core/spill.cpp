@@ -8,12 +8,162 @@
 
 namespace tabrix {
 
+namespace {
+
+// Up to this many regions a lookup scans them all; beyond, it goes through the tiles.
+constexpr size_t kScanRegions = 8;
+
+// The cells of [start, start + n) in 64-bit arithmetic: exclusive ends past 32 bits stay exact.
+uint64_t end_of(uint32_t start, uint32_t n) {
+  return uint64_t(start) + n;
+}
+
+}  // namespace
+
+void PlacedSpills::add(CellCoord origin, std::string anchor, SharedArray array) {
+  const uint32_t index = uint32_t(regions_.size());
+  const uint32_t rows = array->rows, cols = array->cols;
+  regions_.push_back(Region{origin, rows, cols, std::move(anchor), std::move(array)});
+  const uint32_t last_row = origin.row + (rows - 1), last_col = origin.col + (cols - 1);
+  for (uint32_t ct = origin.col / kTile; ct <= last_col / kTile; ++ct)
+    for (uint32_t rt = origin.row / kTile; rt <= last_row / kTile; ++rt) {
+      auto [it, added] = first_.try_emplace(tile_key(rt, ct), kEnd);
+      links_.push_back(Link{index, it->second});
+      it.value() = uint32_t(links_.size() - 1);
+    }
+}
+
+template <class F>
+void PlacedSpills::for_each_near(CellCoord corner, uint32_t rows, uint32_t cols, F f) const {
+  if (regions_.size() <= kScanRegions) {
+    for (const Region& r : regions_) f(r);
+    return;
+  }
+  const uint64_t last_row = end_of(corner.row, rows) - 1, last_col = end_of(corner.col, cols) - 1;
+  const uint64_t tiles = (last_row / kTile - corner.row / kTile + 1) *
+                         (last_col / kTile - corner.col / kTile + 1);
+  // A rectangle over more tiles than there are regions is cheaper to test region by region.
+  if (tiles >= regions_.size()) {
+    for (const Region& r : regions_) f(r);
+    return;
+  }
+  for (uint64_t ct = corner.col / kTile; ct <= last_col / kTile; ++ct)
+    for (uint64_t rt = corner.row / kTile; rt <= last_row / kTile; ++rt) {
+      auto it = first_.find(tile_key(uint32_t(rt), uint32_t(ct)));
+      if (it == first_.end()) continue;
+      for (uint32_t l = it->second; l != kEnd; l = links_[l].next) f(regions_[links_[l].region]);
+    }
+}
+
+const PlacedSpills::Region* PlacedSpills::at(CellCoord cell) const {
+  if (regions_.empty()) return nullptr;
+  cell = id_position(cell);
+  const Region* found = nullptr;
+  for_each_near(cell, 1, 1, [&](const Region& r) {
+    if (r.contains(cell)) found = &r;
+  });
+  return found;
+}
+
+const CellValue* PlacedSpills::find(CellCoord cell) const {
+  const Region* r = at(cell);
+  if (!r) return nullptr;
+  cell = id_position(cell);
+  return &r->array->at(cell.row - r->origin.row, cell.col - r->origin.col);
+}
+
+bool PlacedSpills::meets(CellCoord corner, uint32_t rows, uint32_t cols) const {
+  bool met = false;
+  const uint64_t row_end = end_of(corner.row, rows), col_end = end_of(corner.col, cols);
+  for_each_near(corner, rows, cols, [&](const Region& r) {
+    met = met || (r.origin.row < row_end && corner.row < end_of(r.origin.row, r.rows) &&
+                  r.origin.col < col_end && corner.col < end_of(r.origin.col, r.cols));
+  });
+  return met;
+}
+
+bool PlacedSpills::overlay(CellCoord corner, uint32_t rows, uint32_t cols, CellValue* out) const {
+  if (regions_.empty() || rows == 0 || cols == 0) return false;
+  const uint64_t row_end = end_of(corner.row, rows), col_end = end_of(corner.col, cols);
+  // Each region once, though it may be listed in several tiles.
+  std::vector<const Region*> met;
+  for_each_near(corner, rows, cols, [&](const Region& r) {
+    if (r.origin.row < row_end && corner.row < end_of(r.origin.row, r.rows) &&
+        r.origin.col < col_end && corner.col < end_of(r.origin.col, r.cols))
+      met.push_back(&r);
+  });
+  std::sort(met.begin(), met.end());
+  met.erase(std::unique(met.begin(), met.end()), met.end());
+  bool covered = false;
+  for (const Region* r : met) {
+    const uint32_t r0 = std::max(corner.row, r->origin.row);
+    const uint32_t r1 = uint32_t(std::min(row_end, end_of(r->origin.row, r->rows)));
+    const uint32_t c0 = std::max(corner.col, r->origin.col);
+    const uint32_t c1 = uint32_t(std::min(col_end, end_of(r->origin.col, r->cols)));
+    covered = covered || (r0 == corner.row && c0 == corner.col && r1 == row_end && c1 == col_end);
+    for (uint32_t row = r0; row < r1; ++row) {
+      CellValue* dst = out + size_t(row - corner.row) * cols + (c0 - corner.col);
+      const CellValue* src = &r->array->at(row - r->origin.row, c0 - r->origin.col);
+      std::copy(src, src + (c1 - c0), dst);
+    }
+  }
+  // The last column index reads the cells of the one before it (see id_position).
+  if (col_end == uint64_t(UINT32_MAX) + 1 && cols > 0)
+    for (uint32_t i = 0; i < rows; ++i)
+      if (const CellValue* v = find(CellCoord{corner.row + i, UINT32_MAX}))
+        out[size_t(i) * cols + (cols - 1)] = *v;
+  return covered;
+}
+
+void PlacedSpills::clear() {
+  regions_.clear();
+  first_.clear();
+  links_.clear();
+}
+
+void InputCells::add(CellCoord cell) {
+  blocks_[uint64_t(cell.col) << 32 | cell.row / 64] |= uint64_t(1) << (cell.row % 64);
+}
+
+bool InputCells::any_besides_corner(CellCoord corner, uint32_t rows, uint32_t cols) const {
+  if (blocks_.empty() || rows == 0 || cols == 0) return false;
+  const uint64_t row_end = end_of(corner.row, rows), col_end = end_of(corner.col, cols);
+  // The bits of block `b` for the rows of the rectangle, the corner left out in its column.
+  auto mask = [&](uint64_t col, uint64_t b) {
+    const uint64_t lo = std::max<uint64_t>(corner.row, b * 64);
+    const uint64_t hi = std::min<uint64_t>(row_end, b * 64 + 64);  // exclusive
+    if (lo >= hi) return uint64_t(0);
+    const uint64_t n = hi - lo;
+    uint64_t m = (n == 64 ? ~uint64_t(0) : ((uint64_t(1) << n) - 1)) << (lo - b * 64);
+    if (col == corner.col && corner.row / 64 == b) m &= ~(uint64_t(1) << (corner.row % 64));
+    return m;
+  };
+  const uint64_t blocks = (col_end - corner.col) * ((row_end - 1) / 64 - corner.row / 64 + 1);
+  if (blocks > blocks_.size()) {
+    // Fewer blocks hold inputs than the rectangle spans: test those.
+    for (const auto& [key, bits] : blocks_) {
+      const uint64_t col = key >> 32, b = key & UINT32_MAX;
+      if (col >= corner.col && col < col_end && (bits & mask(col, b))) return true;
+    }
+    return false;
+  }
+  for (uint64_t col = corner.col; col < col_end; ++col)
+    for (uint64_t b = corner.row / 64; b <= (row_end - 1) / 64; ++b) {
+      auto it = blocks_.find(col << 32 | b);
+      if (it != blocks_.end() && (it->second & mask(col, b))) return true;
+    }
+  return false;
+}
+
 const SpillRegion* Sheet::spill_at(std::string_view cell_id) const {
   return spill_.regions.find(cell_id);
 }
 
 const std::string* Sheet::owner_of(std::string_view cell_id) const {
-  return spill_.owners.find(cell_id);
+  if (spill_.placed.empty()) return nullptr;
+  auto at = a1::canonical_position(cell_id);
+  const PlacedSpills::Region* r = at ? spill_.placed.at(*at) : nullptr;
+  return r ? &r->anchor : nullptr;
 }
 
 const ArrayValue* Sheet::spill_array(std::string_view cell_id) const {
@@ -22,56 +172,37 @@ const ArrayValue* Sheet::spill_array(std::string_view cell_id) const {
 }
 
 // Places one result at its anchor: a single value in place, a larger array into the cells
-// right of and below the anchor unless one of them is blocked.
-void Sheet::place_result(const std::string& anchor, SharedArray shared) {
+// right of and below the anchor unless one of them holds an input (`inputs`) or was written
+// by a region placed earlier in this pass.
+void Sheet::place_result(const std::string& anchor, SharedArray shared, const InputCells& inputs) {
   const ArrayValue& array = *shared;
+  auto origin = dag::parse_cell_id(anchor);
+  // Ids written in another form than references use ("a1", "A01") name cells of their own;
+  // their letters and digits say nothing about neighbours, so they do not spill.
+  const bool canonical = origin && dag::is_canonical_cell_id(anchor);
+  const CellCoord at = canonical ? CellCoord{origin->row - 1, origin->col - 1} : CellCoord{};
   // An anchor inside a region placed earlier in this pass (only a pin without input can be
   // there) stays that region's cell: placing over it would give the cell two owners.
-  if (const std::string* owner = spill_.owners.find(anchor); owner && *owner != anchor) return;
+  if (canonical && spill_.placed.at(at)) return;
   if (array.rows == 1 && array.cols == 1) {
     values_.set(anchor, array.data[0]);
     return;
   }
-  auto origin = dag::parse_cell_id(anchor);
-  // Ids written in another form than references use ("a1", "A01") name cells of their own;
-  // their letters and digits say nothing about neighbours, so they do not spill.
-  if (!origin || !dag::is_canonical_cell_id(anchor)) {
+  if (!canonical) {
     values_.set(anchor, array.first());
     return;
   }
-  const uint64_t c0 = origin->col, r0 = origin->row;
-  const bool has_cells = array.rows > 0 && array.cols > 0;
-  std::vector<std::string> targets;
-  if (has_cells) {
+  if (array.rows > 0 && array.cols > 0) {
     // Targets past the last row or column cannot be written: the spill is blocked.
-    if (r0 + array.rows - 1 > UINT32_MAX || c0 + array.cols - 1 > UINT32_MAX) {
+    if (uint64_t(origin->row) + array.rows - 1 > UINT32_MAX ||
+        uint64_t(origin->col) + array.cols - 1 > UINT32_MAX ||
+        inputs.any_besides_corner(at, array.rows, array.cols) ||
+        spill_.placed.meets(at, array.rows, array.cols)) {
       values_.set(anchor, CellValue::error(FormulaError::spill()));
       return;
     }
-    std::vector<std::string> letters;
-    letters.reserve(array.cols);
-    for (uint32_t j = 0; j < array.cols; ++j) letters.push_back(a1::column_letters(c0 + j));
-    targets.reserve(array.size());
-    for (uint32_t i = 0; i < array.rows; ++i) {
-      std::string row = std::to_string(r0 + i);
-      for (uint32_t j = 0; j < array.cols; ++j) {
-        std::string target = letters[j] + row;
-        if (i != 0 || j != 0) {
-          const std::string* input = inputs_.find(target);
-          const std::string* owner = spill_.owners.find(target);
-          if ((input && !input->empty()) || (owner && *owner != anchor)) {
-            values_.set(anchor, CellValue::error(FormulaError::spill()));
-            return;
-          }
-        }
-        targets.push_back(std::move(target));
-      }
-    }
-    targets[0] = anchor;
-    for (size_t k = 0; k < targets.size(); ++k) {
-      values_.set(targets[k], array.data[k]);
-      spill_.owners.set(targets[k], anchor);
-    }
+    values_.set(anchor, array.data[0]);
+    spill_.placed.add(at, anchor, shared);
   } else {
     // An empty result leaves nothing to show at the anchor.
     values_.set(anchor, CellValue());

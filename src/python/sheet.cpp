@@ -158,13 +158,13 @@ PyObject* all_values(PyObject* self, PyObject* const*, Py_ssize_t nargs, PyObjec
   if (!b.ok() || !no_args<Sig>(nargs, kw)) return nullptr;
   Ref dict = Ref::steal(PyDict_New());
   if (!dict) return nullptr;
-  for (const auto& [id, value] : b.sheet().values()) {
-    if (value.is_empty()) continue;
+  const bool done = b.sheet().for_each_value([&](std::string_view id, const CellValue& value) {
+    if (value.is_empty()) return true;
     Ref key = Ref::steal(new_str(id));
     Ref item = Ref::steal(Convert(value));
-    if (!key || !item || PyDict_SetItem(dict.get(), key.get(), item.get()) < 0) return nullptr;
-  }
-  return dict.release();
+    return key && item && PyDict_SetItem(dict.get(), key.get(), item.get()) == 0;
+  });
+  return done ? dict.release() : nullptr;
 }
 
 PyObject* display_text(const CellValue& v) {
