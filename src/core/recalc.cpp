@@ -412,7 +412,6 @@ class RecalcPass {
     return true;
   }
 
-
   // Cells read what this pass's spills wrote over them, else what they hold.
   Evaluator make_evaluator() {
     const CellValues* values = &s_.values_;
@@ -537,7 +536,7 @@ class RecalcPass {
 
   Sheet& s_;
   RecalcCache& c_;
-  PlacedSpills previous_;  // the regions of the pass before
+  PlacedSpills previous_;            // the regions of the pass before
   std::vector<std::string> refs_;    // scratch of collect_reads
   bool reuse_ = false;               // whether kept results may stand in for evaluations
   std::vector<bool> changed_;        // per candidate: its value differs from the last pass's

@@ -40,8 +40,8 @@ void PlacedSpills::for_each_near(CellCoord corner, uint32_t rows, uint32_t cols,
     return;
   }
   const uint64_t last_row = end_of(corner.row, rows) - 1, last_col = end_of(corner.col, cols) - 1;
-  const uint64_t tiles = (last_row / kTile - corner.row / kTile + 1) *
-                         (last_col / kTile - corner.col / kTile + 1);
+  const uint64_t tiles =
+      (last_row / kTile - corner.row / kTile + 1) * (last_col / kTile - corner.col / kTile + 1);
   // A rectangle over more tiles than there are regions is cheaper to test region by region.
   if (tiles >= regions_.size()) {
     for (const Region& r : regions_) f(r);

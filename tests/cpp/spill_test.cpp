@@ -65,8 +65,9 @@ TEST(PlacedSpills, LookupsMatchACellByCellModel) {
       for (uint32_t i = 0; i < rows; ++i)
         for (uint32_t j = 0; j < cols; ++j) {
           auto it = model.find({corner.row + i, corner.col + j});
-          ASSERT_EQ(out[size_t(i) * cols + j],
-                    it == model.end() ? CellValue::string("x") : CellValue::number(it->second.second));
+          ASSERT_EQ(out[size_t(i) * cols + j], it == model.end()
+                                                   ? CellValue::string("x")
+                                                   : CellValue::number(it->second.second));
           if (it == model.end() || (first && *first != it->second.first)) one_region = false;
           if (it != model.end()) first = it->second.first;
         }
