@@ -1,5 +1,7 @@
 #include "core/cell_reads.h"
 
+#include <algorithm>
+
 #include "core/a1.h"
 #include "core/ascii.h"
 #include "core/ast.h"
@@ -40,37 +42,62 @@ bool is_canonical_cell_id(std::string_view text) {
   return true;
 }
 
+namespace {
+
+// The rectangle two corners span, unless it has more cells than a range may read.
+std::optional<CellRect> span(std::string_view letters1, uint32_t row1, std::string_view letters2,
+                             uint32_t row2) {
+  const uint32_t c1 = a1::column_number_bytes(letters1), c2 = a1::column_number_bytes(letters2);
+  const CellRect r{std::min(row1, row2), std::max(row1, row2), std::min(c1, c2), std::max(c1, c2)};
+  // Each side is checked first so that the product of two 32-bit spans cannot wrap.
+  if (exceeds_cell_limit(uint64_t(r.last_row) - r.first_row + 1,
+                         uint64_t(r.last_col) - r.first_col + 1))
+    return std::nullopt;
+  return r;
+}
+
+void append_ids(std::vector<std::string>& out, const CellRect& r) {
+  std::vector<std::string> letters;
+  for (uint64_t c = r.first_col; c <= r.last_col; ++c) letters.push_back(a1::column_letters(c));
+  for (uint64_t row = r.first_row; row <= r.last_row; ++row) {
+    std::string digits = std::to_string(row);
+    for (const std::string& l : letters) out.push_back(l + digits);
+  }
+}
+
+}  // namespace
+
 void expand_rect(std::vector<std::string>& out, std::string_view letters1, uint32_t row1,
                  std::string_view letters2, uint32_t row2) {
-  uint64_t c1 = a1::column_number_bytes(letters1), c2 = a1::column_number_bytes(letters2);
-  uint64_t r_lo = std::min(row1, row2), r_hi = std::max(row1, row2);
-  uint64_t c_lo = std::min(c1, c2), c_hi = std::max(c1, c2);
-  // Each side is checked first so that the product of two 32-bit spans cannot wrap.
-  const uint64_t rows = r_hi - r_lo + 1, cols = c_hi - c_lo + 1;
-  if (exceeds_cell_limit(rows, cols)) return;
-  std::vector<std::string> letters;
-  for (uint64_t c = c_lo; c <= c_hi; ++c) letters.push_back(a1::column_letters(c));
-  for (uint64_t r = r_lo; r <= r_hi; ++r) {
-    std::string row = std::to_string(r);
-    for (const std::string& l : letters) out.push_back(l + row);
-  }
+  if (auto r = span(letters1, row1, letters2, row2)) append_ids(out, *r);
+}
+
+void for_each_read(const AstNode& node, uint32_t max_row, uint32_t max_col,
+                   const std::function<void(std::string)>& cell,
+                   const std::function<void(const CellRect&)>& rect) {
+  auto range = [&](std::string_view l1, uint32_t r1, std::string_view l2, uint32_t r2) {
+    if (auto r = span(l1, r1, l2, r2)) rect(*r);
+  };
+  walk(node, [&](const AstNode& n) {
+    if (auto* c = n.get_if<AstNode::CellRef>()) {
+      cell(c->col + std::to_string(c->row));
+    } else if (auto* r = n.get_if<AstNode::Range>()) {
+      range(r->start_col, r->start_row, r->end_col, r->end_row);
+    } else if (auto* cr = n.get_if<AstNode::ColumnRange>()) {
+      range(cr->start_col, 1, cr->end_col, max_row);
+    } else if (auto* rr = n.get_if<AstNode::RowRange>()) {
+      range("A", rr->start_row, a1::column_letters(max_col), rr->end_row);
+    } else if (auto* s = n.get_if<AstNode::SpillRef>()) {
+      cell(s->col + std::to_string(s->row));
+    }
+  });
 }
 
 void collect_refs_inner(const AstNode& node, std::vector<std::string>& out, uint32_t max_row,
                         uint32_t max_col) {
-  walk(node, [&](const AstNode& n) {
-    if (auto* c = n.get_if<AstNode::CellRef>()) {
-      out.push_back(c->col + std::to_string(c->row));
-    } else if (auto* r = n.get_if<AstNode::Range>()) {
-      expand_rect(out, r->start_col, r->start_row, r->end_col, r->end_row);
-    } else if (auto* cr = n.get_if<AstNode::ColumnRange>()) {
-      expand_rect(out, cr->start_col, 1, cr->end_col, max_row);
-    } else if (auto* rr = n.get_if<AstNode::RowRange>()) {
-      expand_rect(out, "A", rr->start_row, a1::column_letters(max_col), rr->end_row);
-    } else if (auto* s = n.get_if<AstNode::SpillRef>()) {
-      out.push_back(s->col + std::to_string(s->row));
-    }
-  });
+  for_each_read(
+      node, max_row, max_col, [&](std::string id) { out.push_back(std::move(id)); },
+      [&](const CellRect& r) { append_ids(out, r); });
 }
 
 }  // namespace tabrix::dag

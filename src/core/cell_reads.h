@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,19 @@ void expand_rect(std::vector<std::string>& out, std::string_view letters1, uint3
 // the bounds). Iterative. Cannot fail.
 void collect_refs_inner(const AstNode& node, std::vector<std::string>& out, uint32_t max_row,
                         uint32_t max_col);
+
+// A rectangle of cells by 1-based rows and columns, first <= last; a row may be 0, which
+// names no cell a sheet writes canonically ("A0" is a cell id of its own).
+struct CellRect {
+  uint32_t first_row, last_row;
+  uint32_t first_col, last_col;
+};
+// What collect_refs_inner lists, without writing an id per cell of a range: `cell` gets the
+// id of each cell and spill reference, `rect` each range of at most 100000 cells (larger
+// ones read nothing), in the same order. Cannot fail unless a callback does.
+void for_each_read(const AstNode& node, uint32_t max_row, uint32_t max_col,
+                   const std::function<void(std::string)>& cell,
+                   const std::function<void(const CellRect&)>& rect);
 
 }  // namespace dag
 }  // namespace tabrix

@@ -4,15 +4,8 @@
 
 namespace tabrix {
 
-const CellValues::Page* CellValues::page(CellCoord cell) const {
-  auto it = page_of_.find(page_key(cell));
-  return it == page_of_.end() ? nullptr : &pages_[it->second];
-}
-
 const CellValue* CellValues::find(CellCoord cell) const {
-  cell = id_position(cell);
-  const Page* p = page(cell);
-  const uint32_t slot = p ? (*p)[cell.row % kPageRows] : 0;
+  const uint32_t slot = slots_.get(id_position(cell));
   return slot ? map_.at_slot(slot - 1) : nullptr;
 }
 
@@ -32,7 +25,7 @@ void CellValues::read_rect(CellCoord corner, uint32_t rows, uint32_t cols,
       const uint32_t row = corner.row + r;
       const uint32_t first = row % kPageRows;
       const uint32_t run = std::min(kPageRows - first, rows - r);
-      if (const Page* p = page(CellCoord{row, col}))
+      if (const PositionIndex::Page* p = slots_.page(CellCoord{row, col}))
         for (uint32_t k = 0; k < run; ++k)
           if (const uint32_t slot = (*p)[first + k])
             if (const CellValue* v = map_.at_slot(slot - 1))
@@ -42,18 +35,11 @@ void CellValues::read_rect(CellCoord corner, uint32_t rows, uint32_t cols,
   }
 }
 
-void CellValues::index(CellCoord cell, uint32_t slot_plus_one) {
-  auto [it, added] = page_of_.try_emplace(page_key(cell), uint32_t(pages_.size()));
-  if (added) pages_.emplace_back().fill(0);
-  pages_[it->second][cell.row % kPageRows] = slot_plus_one;
-}
-
 void CellValues::set(std::string_view id, CellValue value) {
   const auto at = a1::canonical_position(id);
   if (at) {
     // A present canonical id is replaced in place, found by position.
-    const Page* p = page(*at);
-    if (const uint32_t slot = p ? (*p)[at->row % kPageRows] : 0)
+    if (const uint32_t slot = slots_.get(*at))
       if (CellValue* present = map_.at_slot(slot - 1)) {
         *present = std::move(value);
         return;
@@ -61,7 +47,7 @@ void CellValues::set(std::string_view id, CellValue value) {
   }
   const size_t slot = map_.slot_end();
   map_.set(id, std::move(value));
-  if (at && map_.slot_end() != slot) index(*at, uint32_t(slot + 1));
+  if (at && map_.slot_end() != slot) slots_.set(*at, uint32_t(slot + 1));
 }
 
 bool CellValues::erase(std::string_view id) {
@@ -69,24 +55,22 @@ bool CellValues::erase(std::string_view id) {
   if (map_.layout() != layout_) {
     reindex();
   } else if (auto at = a1::canonical_position(id)) {
-    if (page_of_.count(page_key(*at))) index(*at, 0);
+    slots_.reset(*at);
   }
   return true;
 }
 
 void CellValues::clear() {
   map_.clear();
-  page_of_.clear();
-  pages_.clear();
+  slots_.clear();
   layout_ = map_.layout();
 }
 
 void CellValues::reindex() {
-  page_of_.clear();
-  pages_.clear();
+  slots_.clear();
   for (size_t i = 0; i < map_.slot_end(); ++i)
     if (map_.at_slot(i))
-      if (auto at = a1::canonical_position(map_.key_at_slot(i))) index(*at, uint32_t(i + 1));
+      if (auto at = a1::canonical_position(map_.key_at_slot(i))) slots_.set(*at, uint32_t(i + 1));
   layout_ = map_.layout();
 }
 

@@ -170,6 +170,7 @@ struct RecalcCache {
   std::vector<uint32_t> reads;
   IdMap<SpillRegion> routed_regions;  // `routed_by` by anchor
   InputCells blocking_inputs;         // inputs that block spills, by position
+  PositionIndex positions;            // 1 + candidate index, for canonical ids
 };
 
 void Sheet::structure_changed() {
@@ -283,13 +284,19 @@ class RecalcPass {
       c.input = input;
     };
     c_.blocking_inputs.clear();
+    c_.positions.clear();
     for (const auto& [id, text] : s_.inputs_) {
+      if (auto at = a1::canonical_position(id)) {
+        c_.positions.set(*at, uint32_t(cells.size() + 1));
+        if (!text.empty()) c_.blocking_inputs.add(*at);
+      }
       add(id, &text);
-      if (!text.empty())
-        if (auto at = a1::canonical_position(id)) c_.blocking_inputs.add(*at);
     }
     for (const auto& [id, array] : s_.pins_)
-      if (!s_.inputs_.contains(id)) add(id, nullptr);
+      if (!s_.inputs_.contains(id)) {
+        if (auto at = a1::canonical_position(id)) c_.positions.set(*at, uint32_t(cells.size() + 1));
+        add(id, nullptr);
+      }
     if (!s_.typed_.empty())
       for (const auto& [id, value] : s_.typed_)
         if (auto it = index.find(id); it != index.end()) cells[it->second].typed = &value;
@@ -368,14 +375,58 @@ class RecalcPass {
     c.memoisable = false;
     if (!tree) return;
     c.memoisable = memoisable(*tree, *s_.registry_, c_.max_row, c_.max_col);
-    refs_.clear();
-    dag::collect_refs_inner(*tree, refs_, c_.max_row, c_.max_col);
-    for (const std::string& r : refs_) {
-      const PlacedSpills::Region* owner = nullptr;
-      if (!previous_.empty())
-        if (auto at = a1::canonical_position(r)) owner = previous_.at(*at);
-      auto it = c_.index.find(owner ? owner->anchor : r);
+    dag::for_each_read(
+        *tree, c_.max_row, c_.max_col, [&](const std::string& id) { read_id(id, out); },
+        [&](const dag::CellRect& r) { read_rect(r, out); });
+  }
+
+  // The candidate a cell id names, or the anchor of the previous spill that wrote it.
+  void read_id(const std::string& id, std::vector<uint32_t>& out) const {
+    const PlacedSpills::Region* owner = nullptr;
+    if (!previous_.empty())
+      if (auto at = a1::canonical_position(id)) owner = previous_.at(*at);
+    auto it = c_.index.find(owner ? owner->anchor : id);
+    if (it != c_.index.end()) out.push_back(it->second);
+  }
+
+  // What read_id gives for every cell of a rectangle, found by position: the anchors of the
+  // previous spills it meets, once each, and the candidates in the cells they did not write.
+  void read_rect(dag::CellRect r, std::vector<uint32_t>& out) {
+    if (r.first_row == 0) {
+      // Row 0 is no canonical position; its ids ("A0") can only be inputs named so.
+      for (uint64_t col = r.first_col; col <= r.last_col; ++col)
+        read_id(a1::column_letters(col) + "0", out);
+      if (r.last_row == 0) return;
+      r.first_row = 1;
+    }
+    const CellCoord corner{r.first_row - 1, r.first_col - 1};
+    const uint32_t rows = r.last_row - r.first_row + 1, cols = r.last_col - r.first_col + 1;
+    met_.clear();
+    previous_.meeting(corner, rows, cols, met_);
+    for (const PlacedSpills::Region* region : met_) {
+      auto it = c_.index.find(region->anchor);
       if (it != c_.index.end()) out.push_back(it->second);
+      // One region covering the rectangle leaves no cell to look up.
+      if (region->contains(corner) &&
+          region->contains(CellCoord{corner.row + (rows - 1), corner.col + (cols - 1)}))
+        return;
+    }
+    constexpr uint32_t kPage = PositionIndex::kPageRows;
+    for (uint32_t c = 0; c < cols; ++c) {
+      const uint32_t col = corner.col + c;
+      for (uint32_t i = 0; i < rows;) {
+        const uint32_t row = corner.row + i, first = row % kPage;
+        const uint32_t run = std::min(kPage - first, rows - i);
+        if (const PositionIndex::Page* page = c_.positions.page(CellCoord{row, col}))
+          for (uint32_t k = 0; k < run; ++k)
+            if (const uint32_t number = (*page)[first + k]) {
+              const CellCoord cell{row + k, col};
+              if (std::none_of(met_.begin(), met_.end(),
+                               [&](const PlacedSpills::Region* m) { return m->contains(cell); }))
+                out.push_back(number - 1);
+            }
+        i += run;
+      }
     }
   }
 
@@ -536,8 +587,8 @@ class RecalcPass {
 
   Sheet& s_;
   RecalcCache& c_;
-  PlacedSpills previous_;            // the regions of the pass before
-  std::vector<std::string> refs_;    // scratch of collect_reads
+  PlacedSpills previous_;                         // the regions of the pass before
+  std::vector<const PlacedSpills::Region*> met_;  // scratch of read_rect
   bool reuse_ = false;               // whether kept results may stand in for evaluations
   std::vector<bool> changed_;        // per candidate: its value differs from the last pass's
   std::vector<bool> stale_literal_;  // per candidate: an edited literal (mark_literal_edits)

@@ -82,18 +82,26 @@ bool PlacedSpills::meets(CellCoord corner, uint32_t rows, uint32_t cols) const {
   return met;
 }
 
-bool PlacedSpills::overlay(CellCoord corner, uint32_t rows, uint32_t cols, CellValue* out) const {
-  if (regions_.empty() || rows == 0 || cols == 0) return false;
+void PlacedSpills::meeting(CellCoord corner, uint32_t rows, uint32_t cols,
+                           std::vector<const Region*>& out) const {
+  if (regions_.empty() || rows == 0 || cols == 0) return;
   const uint64_t row_end = end_of(corner.row, rows), col_end = end_of(corner.col, cols);
-  // Each region once, though it may be listed in several tiles.
-  std::vector<const Region*> met;
+  const size_t first = out.size();
   for_each_near(corner, rows, cols, [&](const Region& r) {
     if (r.origin.row < row_end && corner.row < end_of(r.origin.row, r.rows) &&
         r.origin.col < col_end && corner.col < end_of(r.origin.col, r.cols))
-      met.push_back(&r);
+      out.push_back(&r);
   });
-  std::sort(met.begin(), met.end());
-  met.erase(std::unique(met.begin(), met.end()), met.end());
+  // A region listed in several tiles the rectangle meets is kept once.
+  std::sort(out.begin() + first, out.end());
+  out.erase(std::unique(out.begin() + first, out.end()), out.end());
+}
+
+bool PlacedSpills::overlay(CellCoord corner, uint32_t rows, uint32_t cols, CellValue* out) const {
+  if (regions_.empty() || rows == 0 || cols == 0) return false;
+  const uint64_t row_end = end_of(corner.row, rows), col_end = end_of(corner.col, cols);
+  std::vector<const Region*> met;
+  meeting(corner, rows, cols, met);
   bool covered = false;
   for (const Region* r : met) {
     const uint32_t r0 = std::max(corner.row, r->origin.row);

@@ -59,6 +59,10 @@ class PlacedSpills {
   const CellValue* find(CellCoord cell) const;
   // Whether any region meets the `rows` x `cols` rectangle at `corner`. Cannot fail.
   bool meets(CellCoord corner, uint32_t rows, uint32_t cols) const;
+  // Appends each region that meets the `rows` x `cols` rectangle at `corner` to `out`, once.
+  // Cannot fail.
+  void meeting(CellCoord corner, uint32_t rows, uint32_t cols,
+               std::vector<const Region*>& out) const;
   // Writes what the regions wrote inside the rectangle at `corner` over `out`, which holds its
   // cells row by row; returns whether one region covered the whole rectangle. Cannot fail.
   bool overlay(CellCoord corner, uint32_t rows, uint32_t cols, CellValue* out) const;
