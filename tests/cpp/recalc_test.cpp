@@ -4,6 +4,7 @@
 #include <string>
 
 #include "../fuzz/sheet_script.h"
+#include "core/sheet.h"
 #include "datetime/datetime_pack.h"
 #include "standard/standard_pack.h"
 #include "url/url_pack.h"
@@ -60,6 +61,29 @@ TEST(Recalc, KeptPlansAgreeWithTheFullPass) {
     EXPECT_NO_THROW(script::run(script));
   }
   unsetenv("TABRIX_RECALC_CHECK");
+}
+
+// A formula written before the spill it reads follows it in the next pass, whichever part of
+// the spill its reference covers. SEQUENCE(4,3) at B2 writes 1..12 row by row into B2:D5;
+// whole rows reach column B only (the bounds come from inputs).
+TEST(Recalc, ReadersOfSpilledCellsFollowTheSpill) {
+  const struct {
+    const char* reader;
+    double expected;
+  } cases[] = {
+      {"=C4", 8},          {"=SUM(C3:D4)", 28}, {"=SUM(A1:C3)", 12}, {"=SUM(D5:E6)", 12},
+      {"=SUM(B2:D5)", 78}, {"=SUM(B:B)", 22},   {"=SUM(5:5)", 10},   {"=SUM(C4:C4)", 8},
+      {"=SUM(A0:C3)", 12}, {"=SUM(B2#)", 78},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reader);
+    Sheet sheet;
+    ASSERT_FALSE(sheet.set_cells({{"A10", c.reader}, {"B2", "=SEQUENCE(4,3)"}}));
+    EXPECT_EQ(sheet.get("A10"), CellValue::number(c.expected));
+    // An edit of the spill reaches the reader over the kept plan.
+    ASSERT_FALSE(sheet.set_cells({{"B2", "=SEQUENCE(4,3,2)"}}));
+    EXPECT_NE(sheet.get("A10"), CellValue::number(c.expected));
+  }
 }
 
 // The packs written in C++ declare every function and handler native, so that formulas
