@@ -80,10 +80,9 @@ Result<CellValue, FormulaError> Evaluator::evaluate(std::string_view text) {
 // inside one unwinds to the guard and becomes that argument's 1 x 1 error value, and the
 // evaluation goes on with the next argument.
 Result<ArrayValue, FormulaError> Evaluator::eval_node(const AstNode& root) {
-  if (is_scalar_tree(root, 0)) {
-    auto v = eval_scalar(root);
-    if (!v) return fail(std::move(v.error()));
-    return ArrayValue::scalar(std::move(*v));
+  if (auto scalar = eval_scalar_tree(root)) {
+    if (!*scalar) return fail(std::move(scalar->error()));
+    return ArrayValue::scalar(std::move(**scalar));
   }
   enum class Step : uint8_t { Visit, Combine, Guard, Unguard };
   struct Task {
@@ -156,6 +155,11 @@ Result<ArrayValue, FormulaError> Evaluator::eval_node(const AstNode& root) {
 // value or failure the general evaluation gives, reading the same cells in the same order
 // (operands left to right, the first failure stopping the rest) and asking a custom type's
 // handler the same questions once each.
+std::optional<Result<CellValue, FormulaError>> Evaluator::eval_scalar_tree(const AstNode& node) {
+  if (!is_scalar_tree(node, 0)) return std::nullopt;
+  return eval_scalar(node);
+}
+
 bool Evaluator::is_scalar_tree(const AstNode& n, int depth) {
   constexpr int kMaxDepth = 24;  // bounds the recursion; deeper trees take the general path
   if (depth > kMaxDepth) return false;

@@ -81,6 +81,11 @@ class Evaluator {
   // evaluated without recursion.
   Result<ArrayValue, FormulaError> eval_node(const AstNode& node);
 
+  // The value of a tree of literals, single-cell references and operators on them (shallow
+  // enough to be evaluated by recursion), without making an array; none for any other tree,
+  // which eval_node evaluates. Fails as eval_node does.
+  std::optional<Result<CellValue, FormulaError>> eval_scalar_tree(const AstNode& node);
+
   // The rectangle between two corners given as column letters and 1-based rows, in any
   // order, read row-major through the resolver. Fails with Size "range exceeds 100000 cells"
   // before reading any cell.

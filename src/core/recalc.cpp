@@ -62,6 +62,10 @@ template <class V>
 using IdMap = tsl::robin_map<std::string, V, StringHash, std::equal_to<>,
                              std::allocator<std::pair<std::string, V>>, /*StoreHash=*/true>;
 
+// What a formula gave: one value, an array of any other shape (shared: placing it, keeping
+// it and reading it through spill references need no copy), or its failure.
+using FormulaResult = std::variant<CellValue, SharedArray, FormulaError>;
+
 // One cell that takes part in a pass: an input or a pin anchor. Its pointers reach into the
 // sheet's maps, whose entries stay in place until a key is added or removed, which changes
 // the structure and drops the plan.
@@ -74,7 +78,7 @@ struct Candidate {
   // Whether the formula's result depends on nothing but the cells the graph says it reads
   // (see `memoisable`), and the result of its last evaluation under this plan.
   bool memoisable = false;
-  std::optional<Result<SharedArray, FormulaError>> memo;
+  std::optional<FormulaResult> memo;
 };
 
 // Whether a call may be skipped while its arguments stay the same. It is looked up as
@@ -131,16 +135,23 @@ bool same_array(const ArrayValue& a, const ArrayValue& b) {
   return true;
 }
 
-bool same_result(const Result<SharedArray, FormulaError>& a,
-                 const Result<SharedArray, FormulaError>& b) {
-  if (a.ok() != b.ok()) return false;
-  return a.ok() ? same_array(**a, **b) : a.error() == b.error();
+bool same_result(const FormulaResult& a, const FormulaResult& b) {
+  if (a.index() != b.index()) return false;
+  if (const auto* v = std::get_if<CellValue>(&a)) return same_value(*v, std::get<CellValue>(b));
+  if (const auto* array = std::get_if<SharedArray>(&a))
+    return same_array(**array, *std::get<SharedArray>(b));
+  return std::get<FormulaError>(a) == std::get<FormulaError>(b);
 }
 
-// A result made shareable: placing it, keeping it and reading it through spill references
-// then need no copy of its array.
-Result<SharedArray, FormulaError> share(Result<ArrayValue, FormulaError> result) {
-  if (!result) return fail(std::move(result.error()));
+// Evaluates a formula's tree; a tree of single values makes no array on the way.
+FormulaResult evaluate_tree(Evaluator& evaluator, const AstNode& tree) {
+  if (auto scalar = evaluator.eval_scalar_tree(tree)) {
+    if (!*scalar) return std::move(scalar->error());
+    return std::move(**scalar);
+  }
+  Result<ArrayValue, FormulaError> result = evaluator.eval_node(tree);
+  if (!result) return std::move(result.error());
+  if (result->rows == 1 && result->cols == 1) return std::move(result->data[0]);
   return SharedArray(std::make_shared<const ArrayValue>(std::move(*result)));
 }
 
@@ -546,24 +557,26 @@ class RecalcPass {
         check_placement(*c.id);
         continue;
       }
-      Result<SharedArray, FormulaError> result = SharedArray();
+      FormulaResult result;
       if (reuse_ && c.memo && !reads_changed(i)) {
         // A single value is where the last pass put it: a formula's cell belongs to no
         // other region, and only cells spilled into lose their values between passes.
-        if (c.memo->ok() && (**c.memo)->rows == 1 && (**c.memo)->cols == 1) continue;
+        if (std::holds_alternative<CellValue>(*c.memo)) continue;
         result = *c.memo;
       } else {
-        result = share(evaluator.eval_node(*tree));
+        result = evaluate_tree(evaluator, *tree);
         changed_[i] = !c.memo || !same_result(*c.memo, result);
         if (c.memoisable)
           c.memo = result;
         else
           c.memo.reset();
       }
-      if (result) {
-        s_.place_result(*c.id, std::move(*result), c_.blocking_inputs);
+      if (auto* value = std::get_if<CellValue>(&result)) {
+        s_.place_value(*c.id, std::move(*value));
+      } else if (auto* array = std::get_if<SharedArray>(&result)) {
+        s_.place_result(*c.id, std::move(*array), c_.blocking_inputs);
       } else {
-        s_.values_.set(*c.id, CellValue::error(std::move(result.error())));
+        s_.values_.set(*c.id, CellValue::error(std::move(std::get<FormulaError>(result))));
       }
       check_placement(*c.id);
     }

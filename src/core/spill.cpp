@@ -179,6 +179,14 @@ const ArrayValue* Sheet::spill_array(std::string_view cell_id) const {
   return array ? array->get() : nullptr;
 }
 
+// Places a single value at its anchor, unless the anchor lies in a region placed earlier in
+// this pass (see place_result).
+void Sheet::place_value(const std::string& anchor, CellValue value) {
+  if (!spill_.placed.empty())
+    if (auto at = a1::canonical_position(anchor); at && spill_.placed.at(*at)) return;
+  values_.set(anchor, std::move(value));
+}
+
 // Places one result at its anchor: a single value in place, a larger array into the cells
 // right of and below the anchor unless one of them holds an input (`inputs`) or was written
 // by a region placed earlier in this pass.
