@@ -35,8 +35,7 @@ void CellValues::read_rect(CellCoord corner, uint32_t rows, uint32_t cols,
   }
 }
 
-void CellValues::set(std::string_view id, CellValue value) {
-  const auto at = a1::canonical_position(id);
+void CellValues::set(std::string_view id, std::optional<CellCoord> at, CellValue value) {
   if (at) {
     // A present canonical id is replaced in place, found by position.
     if (const uint32_t slot = slots_.get(*at))

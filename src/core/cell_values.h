@@ -40,7 +40,11 @@ class CellValues {
   // Makes room for `n` values in all. Cannot fail.
   void reserve(size_t n) { map_.reserve(n); }
   // Replaces the value of a present id in place, or appends a new entry. Cannot fail.
-  void set(std::string_view id, CellValue value);
+  void set(std::string_view id, CellValue value) {
+    set(id, a1::canonical_position(id), std::move(value));
+  }
+  // The same for a caller that knows `at`, the id's a1::canonical_position.
+  void set(std::string_view id, std::optional<CellCoord> at, CellValue value);
   // Removes the id if present; returns whether it was. Cannot fail.
   bool erase(std::string_view id);
   void clear();

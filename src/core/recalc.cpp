@@ -71,6 +71,7 @@ using FormulaResult = std::variant<CellValue, SharedArray, FormulaError>;
 // the structure and drops the plan.
 struct Candidate {
   const std::string* id;
+  std::optional<CellCoord> at;         // the id's canonical position, if it has one
   const std::string* input = nullptr;  // null for a pin anchor without input
   const CellValue* typed = nullptr;
   const SharedArray* pin = nullptr;
@@ -292,21 +293,22 @@ class RecalcPass {
       index.emplace(id, uint32_t(cells.size()));
       Candidate& c = cells.emplace_back();
       c.id = &id;
+      c.at = a1::canonical_position(id);
       c.input = input;
     };
     c_.blocking_inputs.clear();
     c_.positions.clear();
     for (const auto& [id, text] : s_.inputs_) {
-      if (auto at = a1::canonical_position(id)) {
-        c_.positions.set(*at, uint32_t(cells.size() + 1));
+      add(id, &text);
+      if (const auto at = cells.back().at) {
+        c_.positions.set(*at, uint32_t(cells.size()));
         if (!text.empty()) c_.blocking_inputs.add(*at);
       }
-      add(id, &text);
     }
     for (const auto& [id, array] : s_.pins_)
       if (!s_.inputs_.contains(id)) {
-        if (auto at = a1::canonical_position(id)) c_.positions.set(*at, uint32_t(cells.size() + 1));
         add(id, nullptr);
+        if (const auto at = cells.back().at) c_.positions.set(*at, uint32_t(cells.size()));
       }
     if (!s_.typed_.empty())
       for (const auto& [id, value] : s_.typed_)
@@ -465,12 +467,16 @@ class RecalcPass {
 
   // Literals edited since the last pass; false when one is not a cell of the plan.
   bool mark_literal_edits() {
-    stale_literal_.assign(c_.cells.size(), false);
+    stale_literals_.clear();
     for (const std::string& id : s_.literal_edits_) {
       auto it = c_.index.find(id);
       if (it == c_.index.end()) return false;
-      stale_literal_[it->second] = true;
+      stale_literals_.push_back(it->second);
     }
+    // In candidate order, each once.
+    std::sort(stale_literals_.begin(), stale_literals_.end());
+    stale_literals_.erase(std::unique(stale_literals_.begin(), stale_literals_.end()),
+                          stale_literals_.end());
     return true;
   }
 
@@ -506,30 +512,38 @@ class RecalcPass {
   }
 
   // Literals: typed values and literal texts, before any formula reads them. Over a plan
-  // that holds, a literal neither edited nor spilled over keeps the value it has.
+  // that holds, only the literals edited since are classified again; the others keep the
+  // values they have. (Kept results require handlers written in C++, which may be asked in
+  // any order.)
   void evaluate_literals() {
     Evaluator evaluator = make_evaluator();
-    for (uint32_t i : c_.order) {
-      const Candidate& c = c_.cells[i];
-      if (c.pin || (reuse_ && !stale_literal_[i])) continue;
-      if (c.typed) {
-        set_value(i, *c.typed);
-      } else if (c.input && !is_formula_text(*c.input)) {
-        auto value = evaluator.evaluate(*c.input);
-        set_value(i, value ? std::move(*value) : CellValue::error(std::move(value.error())));
-      }
+    if (reuse_) {
+      for (uint32_t i : stale_literals_) evaluate_literal(evaluator, i);
+      return;
+    }
+    for (uint32_t i : c_.order) evaluate_literal(evaluator, i);
+  }
+
+  void evaluate_literal(Evaluator& evaluator, uint32_t i) {
+    const Candidate& c = c_.cells[i];
+    if (c.pin) return;
+    if (c.typed) {
+      set_value(i, *c.typed);
+    } else if (c.input && !is_formula_text(*c.input)) {
+      auto value = evaluator.evaluate(*c.input);
+      set_value(i, value ? std::move(*value) : CellValue::error(std::move(value.error())));
     }
   }
 
   // Stores a cell's value and notes whether it changed since the last pass.
   void set_value(uint32_t i, CellValue value) {
-    const std::string& id = *c_.cells[i].id;
+    const Candidate& c = c_.cells[i];
     if (reuse_) {
-      const CellValue* old = s_.values_.find(id);
+      const CellValue* old = c.at ? s_.values_.find(*c.at) : s_.values_.find(*c.id);
       changed_[i] = !old || !same_value(*old, value);
       if (!changed_[i]) return;  // the cell holds this value already
     }
-    s_.values_.set(id, std::move(value));
+    s_.values_.set(*c.id, c.at, std::move(value));
   }
 
   // Formulas: formulas and pins in order; array results are placed (and may spill). A
@@ -572,7 +586,7 @@ class RecalcPass {
           c.memo.reset();
       }
       if (auto* value = std::get_if<CellValue>(&result)) {
-        s_.place_value(*c.id, std::move(*value));
+        s_.place_value(*c.id, c.at, std::move(*value));
       } else if (auto* array = std::get_if<SharedArray>(&result)) {
         s_.place_result(*c.id, std::move(*array), c_.blocking_inputs);
       } else {
@@ -602,9 +616,9 @@ class RecalcPass {
   RecalcCache& c_;
   PlacedSpills previous_;                         // the regions of the pass before
   std::vector<const PlacedSpills::Region*> met_;  // scratch of read_rect
-  bool reuse_ = false;               // whether kept results may stand in for evaluations
-  std::vector<bool> changed_;        // per candidate: its value differs from the last pass's
-  std::vector<bool> stale_literal_;  // per candidate: an edited literal (mark_literal_edits)
+  bool reuse_ = false;                    // whether kept results may stand in for evaluations
+  std::vector<bool> changed_;             // per candidate: its value differs from the last pass's
+  std::vector<uint32_t> stale_literals_;  // edited literals (mark_literal_edits)
 };
 
 SheetStatus Sheet::run_passes(bool full, int& passes) {

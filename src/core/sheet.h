@@ -133,7 +133,8 @@ class Sheet {
   friend class RecalcPass;
   void apply_raw(const std::string& id, const std::string& raw);
   void place_result(const std::string& anchor, SharedArray array, const InputCells& inputs);
-  void place_value(const std::string& anchor, CellValue value);
+  // `at` is the anchor's a1::canonical_position.
+  void place_value(const std::string& anchor, std::optional<CellCoord> at, CellValue value);
   Registry& mutable_registry();
   // Marks a change that may alter which cells take part, what formulas they hold or how
   // they depend on each other; recalculation then rebuilds its plan. Cannot fail.

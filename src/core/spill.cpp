@@ -181,10 +181,9 @@ const ArrayValue* Sheet::spill_array(std::string_view cell_id) const {
 
 // Places a single value at its anchor, unless the anchor lies in a region placed earlier in
 // this pass (see place_result).
-void Sheet::place_value(const std::string& anchor, CellValue value) {
-  if (!spill_.placed.empty())
-    if (auto at = a1::canonical_position(anchor); at && spill_.placed.at(*at)) return;
-  values_.set(anchor, std::move(value));
+void Sheet::place_value(const std::string& anchor, std::optional<CellCoord> at, CellValue value) {
+  if (at && !spill_.placed.empty() && spill_.placed.at(*at)) return;
+  values_.set(anchor, at, std::move(value));
 }
 
 // Places one result at its anchor: a single value in place, a larger array into the cells
