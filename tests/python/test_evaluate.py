@@ -120,6 +120,8 @@ def test_coercions(formula, expected):
     ("=5%0=1", "TRUE"),       # NaN is equal to everything
     ("=5%0<1", "FALSE"),
     ("=1<=1", "TRUE"),
+    ("=1<=2", "TRUE"),
+    ("=2<=1", "FALSE"),
     ("=2>=3", "FALSE"),
 ])
 def test_comparisons(formula, expected):

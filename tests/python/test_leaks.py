@@ -34,13 +34,15 @@ class Unprintable:
         raise RuntimeError("no str")
 
 
-# What the function F returns for =F(i): every kind of result and of conversion failure.
-RESULTS = [2.5, "x", True, None, {"type_tag": "t", "data": "d"}, {"type_tag": 1}, [1, 2],
-           10 ** 400, Unprintable()]
+# What the function F returns for =F(i): every kind of result and of conversion failure,
+# each a new object per call, so that a result kept by mistake keeps a block alive.
+RESULTS = [lambda: float("2.5"), lambda: "".join(["x", "y"]), lambda: True, lambda: None,
+           lambda: {"type_tag": "t", "data": "d"}, lambda: {"type_tag": 1}, lambda: [1, 2],
+           lambda: 10 ** 400, Unprintable]
 
 
 def result_by_index(args):
-    return RESULTS[int(args[0])]
+    return RESULTS[int(args[0])]()
 
 
 def raises(args):
