@@ -160,6 +160,98 @@ std::optional<Result<CellValue, FormulaError>> Evaluator::eval_scalar_tree(const
   return eval_scalar(node);
 }
 
+bool Evaluator::compile_scalar(const AstNode& tree, std::vector<ScalarStep>& out) {
+  if (!is_scalar_tree(tree, 0)) return false;
+  emit_scalar(tree, out);
+  return true;
+}
+
+// Post-order, as eval_scalar visits: operands left to right, then the operator.
+void Evaluator::emit_scalar(const AstNode& n, std::vector<ScalarStep>& out) {
+  using K = ScalarStep::Kind;
+  switch (n.kind()) {
+    case N::Kind::Number:
+      out.push_back({.kind = K::Number, .number = n.get_if<N::Number>()->value});
+      return;
+    case N::Kind::String:
+      out.push_back({.kind = K::String, .text = &n.get_if<N::String>()->value});
+      return;
+    case N::Kind::Boolean:
+      out.push_back({.kind = K::Boolean, .boolean = n.get_if<N::Boolean>()->value});
+      return;
+    case N::Kind::CellRef: {
+      const auto& ref = *n.get_if<N::CellRef>();
+      if (auto coord = coord_of(ref.col, ref.row))
+        out.push_back({.kind = K::Cell, .cell = *coord});
+      else
+        out.push_back({.kind = K::NoCell});
+      return;
+    }
+    case N::Kind::UnaryOp: {
+      const auto& u = *n.get_if<N::UnaryOp>();
+      emit_scalar(*u.operand, out);
+      out.push_back({.kind = K::Unary, .op = u.op});
+      return;
+    }
+    case N::Kind::BinaryOp: {
+      const auto& b = *n.get_if<N::BinaryOp>();
+      emit_scalar(*b.left, out);
+      emit_scalar(*b.right, out);
+      out.push_back({.kind = K::Binary, .op = b.op});
+      return;
+    }
+    case N::Kind::Compare: {
+      const auto& c = *n.get_if<N::Compare>();
+      emit_scalar(*c.left, out);
+      emit_scalar(*c.right, out);
+      out.push_back({.kind = K::Compare, .op = c.op});
+      return;
+    }
+    default:  // is_scalar_tree admits no other node
+      return;
+  }
+}
+
+Result<CellValue, FormulaError> Evaluator::run_scalar(std::span<const ScalarStep> steps) {
+  using K = ScalarStep::Kind;
+  std::vector<CellValue>& stack = scalar_stack_;
+  stack.clear();
+  for (const ScalarStep& step : steps) {
+    switch (step.kind) {
+      case K::Number:
+        stack.push_back(CellValue::number(step.number));
+        break;
+      case K::String:
+        stack.push_back(CellValue::string(*step.text));
+        break;
+      case K::Boolean:
+        stack.push_back(CellValue::boolean(step.boolean));
+        break;
+      case K::Cell:
+        stack.push_back(resolver_(step.cell));
+        break;
+      case K::NoCell:
+        stack.emplace_back();
+        break;
+      case K::Unary:
+        stack.back() = eval_unary_op(step.op, stack.back());
+        break;
+      case K::Binary:
+      case K::Compare: {
+        const CellValue& x = stack[stack.size() - 2];
+        const CellValue& y = stack.back();
+        auto r = step.kind == K::Binary ? binop_cell(binary_code(step.op), x, y, *registry_)
+                                        : compare_cell(comparison_code(step.op), x, y, *registry_);
+        if (!r) return fail(std::move(r.error()));
+        stack.pop_back();
+        stack.back() = std::move(*r);
+        break;
+      }
+    }
+  }
+  return std::move(stack.back());
+}
+
 bool Evaluator::is_scalar_tree(const AstNode& n, int depth) {
   constexpr int kMaxDepth = 24;  // bounds the recursion; deeper trees take the general path
   if (depth > kMaxDepth) return false;

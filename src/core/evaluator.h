@@ -21,6 +21,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -55,8 +57,29 @@ CellValue classify_literal(std::string_view text, const Registry& registry);
 // Cannot fail.
 std::optional<bool> parse_bool_literal(std::string_view text);
 
+// One step of a compiled scalar formula (`Evaluator::compile_scalar`), in postfix order:
+// push a literal, the value of a cell, or Empty for a reference that names no cell; or
+// replace the top one or two values by an operator's result.
+struct ScalarStep {
+  enum class Kind : uint8_t { Number, String, Boolean, Cell, NoCell, Unary, Binary, Compare };
+  Kind kind;
+  Operator op = Operator::Add;        // Unary, Binary, Compare
+  bool boolean = false;               // Boolean
+  CellCoord cell = {};                // Cell
+  double number = 0;                  // Number
+  const std::string* text = nullptr;  // String: the tree's text, which must outlive the step
+};
+
 class Evaluator {
  public:
+  // Appends the steps of a tree built only of literals, single-cell references and
+  // operators on them (shallow enough for the scalar path) to `out` and returns true; false,
+  // with `out` unchanged, for any other tree. Running the steps (`run_scalar`) gives what
+  // `eval_scalar_tree` gives, without walking nodes or reading column letters. Cannot fail.
+  static bool compile_scalar(const AstNode& tree, std::vector<ScalarStep>& out);
+  // Runs steps made by compile_scalar. Fails as eval_node does.
+  Result<CellValue, FormulaError> run_scalar(std::span<const ScalarStep> steps);
+
   // `max_rows` is the last row (1-based) read by whole-column ranges such as A:C, `max_cols`
   // the last column (1-based) read by whole-row ranges such as 1:5. Cannot fail.
   Evaluator(CellResolver resolver, std::shared_ptr<const Registry> registry, uint32_t max_rows,
@@ -105,6 +128,7 @@ class Evaluator {
   std::shared_ptr<const ArrayValue> sole_spill_argument(const AstNode& node);
   Evaluated eval_leaf(const AstNode& node);
   static bool is_scalar_tree(const AstNode& node, int depth);
+  static void emit_scalar(const AstNode& node, std::vector<ScalarStep>& out);
   Result<CellValue, FormulaError> eval_scalar(const AstNode& node);
   std::optional<FormulaError> combine(const AstNode& node, std::vector<ArrayValue>& values);
   // The rectangle between 1-based column and row numbers (0 names no cell).
@@ -117,6 +141,7 @@ class Evaluator {
   RangeResolver range_resolver_;
   uint32_t max_rows_;
   uint32_t max_cols_;
+  std::vector<CellValue> scalar_stack_;  // run_scalar's operands, kept between calls
 };
 
 }  // namespace tabrix

@@ -80,6 +80,9 @@ struct Candidate {
   // (see `memoisable`), and the result of its last evaluation under this plan.
   bool memoisable = false;
   std::optional<FormulaResult> memo;
+  // A formula of single values runs as steps: RecalcCache::steps[steps_begin, steps_end).
+  bool scalar = false;
+  uint32_t steps_begin = 0, steps_end = 0;
 };
 
 // Whether a call may be skipped while its arguments stay the same. It is looked up as
@@ -182,7 +185,11 @@ struct RecalcCache {
   std::vector<uint32_t> reads;
   IdMap<SpillRegion> routed_regions;  // `routed_by` by anchor
   InputCells blocking_inputs;         // inputs that block spills, by position
-  PositionIndex positions;            // 1 + candidate index, for canonical ids
+  // The steps of the scalar formulas, compiled with the plan; a formula edited over the
+  // plan appends its new steps, and the plan is rebuilt once most steps are stale.
+  std::vector<ScalarStep> steps;
+  size_t live_steps = 0;
+  PositionIndex positions;  // 1 + candidate index, for canonical ids
 };
 
 void Sheet::structure_changed() {
@@ -363,6 +370,8 @@ class RecalcPass {
     DependencyGraph graph(uint32_t(cells.size()));
     c_.read_begin.assign(1, 0);
     c_.reads.clear();
+    c_.steps.clear();
+    c_.live_steps = 0;
     for (uint32_t i = 0; i < cells.size(); ++i) {
       const size_t first = c_.reads.size();
       collect_reads(c_.cells[i], c_.reads);
@@ -386,8 +395,18 @@ class RecalcPass {
   void collect_reads(Candidate& c, std::vector<uint32_t>& out) {
     const auto* tree = c.pin || !c.formula ? nullptr : std::get_if<AstNode>(c.formula.get());
     c.memoisable = false;
+    c_.live_steps -= c.steps_end - c.steps_begin;
+    c.scalar = false;
+    c.steps_begin = c.steps_end = 0;
     if (!tree) return;
     c.memoisable = memoisable(*tree, *s_.registry_, c_.max_row, c_.max_col);
+    const size_t first = c_.steps.size();
+    if (Evaluator::compile_scalar(*tree, c_.steps)) {
+      c.scalar = true;
+      c.steps_begin = uint32_t(first);
+      c.steps_end = uint32_t(c_.steps.size());
+      c_.live_steps += c.steps_end - c.steps_begin;
+    }
     dag::for_each_read(
         *tree, c_.max_row, c_.max_col, [&](const std::string& id) { read_id(id, out); },
         [&](const dag::CellRect& r) { read_rect(r, out); });
@@ -462,7 +481,7 @@ class RecalcPass {
                       c_.reads.begin() + c_.read_begin[i + 1]))
         return false;
     }
-    return !formula_table_outgrown();
+    return !formula_table_outgrown() && c_.steps.size() <= 2 * c_.live_steps + 4096;
   }
 
   // Literals edited since the last pass; false when one is not a cell of the plan.
@@ -578,7 +597,7 @@ class RecalcPass {
         if (std::holds_alternative<CellValue>(*c.memo)) continue;
         result = *c.memo;
       } else {
-        result = evaluate_tree(evaluator, *tree);
+        result = c.scalar ? run_steps(evaluator, c) : evaluate_tree(evaluator, *tree);
         changed_[i] = !c.memo || !same_result(*c.memo, result);
         if (c.memoisable)
           c.memo = result;
@@ -594,6 +613,13 @@ class RecalcPass {
       }
       check_placement(*c.id);
     }
+  }
+
+  FormulaResult run_steps(Evaluator& evaluator, const Candidate& c) {
+    auto value = evaluator.run_scalar(
+        std::span<const ScalarStep>(c_.steps.data() + c.steps_begin, c.steps_end - c.steps_begin));
+    if (!value) return std::move(value.error());
+    return std::move(*value);
   }
 
   bool reads_changed(uint32_t i) const {
