@@ -77,9 +77,13 @@ struct Candidate {
   const SharedArray* pin = nullptr;
   std::shared_ptr<const FormulaEntry> formula;
   // Whether the formula's result depends on nothing but the cells the graph says it reads
-  // (see `memoisable`), and the result of its last evaluation under this plan.
+  // (see `memoisable`), and the result of its last evaluation under this plan: nothing, the
+  // value or failure the cell holds (a formula's cell is written by nothing else), or an
+  // array placed from it.
   bool memoisable = false;
-  std::optional<FormulaResult> memo;
+  enum class Kept : uint8_t { Nothing, InPlace, Array };
+  Kept kept = Kept::Nothing;
+  SharedArray kept_array;  // when kept is Array
   // A formula of single values runs as steps: RecalcCache::steps[steps_begin, steps_end).
   bool scalar = false;
   uint32_t steps_begin = 0, steps_end = 0;
@@ -137,14 +141,6 @@ bool same_array(const ArrayValue& a, const ArrayValue& b) {
   for (size_t i = 0; i < a.data.size(); ++i)
     if (!same_value(a.data[i], b.data[i])) return false;
   return true;
-}
-
-bool same_result(const FormulaResult& a, const FormulaResult& b) {
-  if (a.index() != b.index()) return false;
-  if (const auto* v = std::get_if<CellValue>(&a)) return same_value(*v, std::get<CellValue>(b));
-  if (const auto* array = std::get_if<SharedArray>(&a))
-    return same_array(**array, *std::get<SharedArray>(b));
-  return std::get<FormulaError>(a) == std::get<FormulaError>(b);
 }
 
 // Evaluates a formula's tree; a tree of single values makes no array on the way.
@@ -474,7 +470,8 @@ class RecalcPass {
       Candidate& c = c_.cells[i];
       if (c.typed || !c.input || !is_formula_text(*c.input)) return false;
       c.formula = compiled(*c.input);
-      c.memo.reset();
+      c.kept = Candidate::Kept::Nothing;
+      c.kept_array.reset();
       reads.clear();
       collect_reads(c, reads);
       if (!std::equal(reads.begin(), reads.end(), c_.reads.begin() + c_.read_begin[i],
@@ -591,28 +588,55 @@ class RecalcPass {
         continue;
       }
       FormulaResult result;
-      if (reuse_ && c.memo && !reads_changed(i)) {
-        // A single value is where the last pass put it: a formula's cell belongs to no
-        // other region, and only cells spilled into lose their values between passes.
-        if (std::holds_alternative<CellValue>(*c.memo)) continue;
-        result = *c.memo;
+      if (reuse_ && c.kept != Candidate::Kept::Nothing && !reads_changed(i)) {
+        // A single value or failure is where the last pass put it: a formula's cell belongs
+        // to no other region, and only cells spilled into lose their values between passes.
+        if (c.kept == Candidate::Kept::InPlace) continue;
+        result = c.kept_array;
       } else {
         result = c.scalar ? run_steps(evaluator, c) : evaluate_tree(evaluator, *tree);
-        changed_[i] = !c.memo || !same_result(*c.memo, result);
-        if (c.memoisable)
-          c.memo = result;
-        else
-          c.memo.reset();
+        changed_[i] = !same_as_kept(c, result);
+        c.kept = Candidate::Kept::Nothing;
+        c.kept_array.reset();
+        if (c.memoisable) {
+          const auto* array = std::get_if<SharedArray>(&result);
+          c.kept = array ? Candidate::Kept::Array : Candidate::Kept::InPlace;
+          if (array) c.kept_array = *array;
+        }
+        // A value or failure the cell holds already is not written again.
+        if (!changed_[i] && !std::holds_alternative<SharedArray>(result)) continue;
       }
       if (auto* value = std::get_if<CellValue>(&result)) {
         s_.place_value(*c.id, c.at, std::move(*value));
       } else if (auto* array = std::get_if<SharedArray>(&result)) {
         s_.place_result(*c.id, std::move(*array), c_.blocking_inputs);
       } else {
-        s_.values_.set(*c.id, CellValue::error(std::move(std::get<FormulaError>(result))));
+        s_.values_.set(*c.id, c.at, CellValue::error(std::move(std::get<FormulaError>(result))));
       }
       check_placement(*c.id);
     }
+  }
+
+  // Whether a formula's new result is the one it kept. A value or failure kept in place is
+  // compared with what the cell holds, as a value: a failure and an error value with the
+  // same error read alike.
+  bool same_as_kept(const Candidate& c, const FormulaResult& result) const {
+    switch (c.kept) {
+      case Candidate::Kept::Nothing:
+        return false;
+      case Candidate::Kept::Array: {
+        const auto* array = std::get_if<SharedArray>(&result);
+        return array && same_array(**array, *c.kept_array);
+      }
+      case Candidate::Kept::InPlace:
+        break;
+    }
+    const CellValue* held = c.at ? s_.values_.find(*c.at) : s_.values_.find(*c.id);
+    if (!held) return false;
+    if (const auto* value = std::get_if<CellValue>(&result)) return same_value(*held, *value);
+    if (const auto* error = std::get_if<FormulaError>(&result))
+      return same_value(*held, CellValue::error(*error));
+    return false;
   }
 
   FormulaResult run_steps(Evaluator& evaluator, const Candidate& c) {
