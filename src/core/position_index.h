@@ -41,8 +41,15 @@ class PositionIndex {
 
   // The page holding `cell`; null when no cell of it was ever set. Cannot fail.
   const Page* page(CellCoord cell) const {
-    auto it = page_of_.find(page_key(cell));
-    return it == page_of_.end() ? nullptr : &pages_[it->second];
+    const uint64_t key = page_key(cell);
+    // Reads cluster (a formula reads its neighbours, a range runs down a column): the page
+    // found last is tried first.
+    if (key == last_key_ && last_ != kNoPage) return &pages_[last_];
+    auto it = page_of_.find(key);
+    if (it == page_of_.end()) return nullptr;
+    last_key_ = key;
+    last_ = it->second;
+    return &pages_[last_];
   }
   uint32_t get(CellCoord cell) const {
     const Page* p = page(cell);
@@ -61,6 +68,7 @@ class PositionIndex {
   void clear() {
     page_of_.clear();
     pages_.clear();
+    last_ = kNoPage;
   }
 
  private:
@@ -68,8 +76,13 @@ class PositionIndex {
     return uint64_t(cell.col) << 32 | cell.row / kPageRows;
   }
 
+  static constexpr uint32_t kNoPage = UINT32_MAX;
+
   tsl::robin_map<uint64_t, uint32_t, PositionHash> page_of_;  // page index by page key
   std::vector<Page> pages_;
+  // The page `page` found last, by key and index (pages are never removed but by clear).
+  mutable uint64_t last_key_ = 0;
+  mutable uint32_t last_ = kNoPage;
 };
 
 }  // namespace tabrix

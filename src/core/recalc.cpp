@@ -580,8 +580,9 @@ class RecalcPass {
         continue;
       }
       if (!c.formula) continue;
-      const auto* tree = std::get_if<AstNode>(c.formula.get());
-      if (!tree) {
+      // (A compiled scalar formula is a tree: its entry need not be read.)
+      const auto* tree = c.scalar ? nullptr : std::get_if<AstNode>(c.formula.get());
+      if (!tree && !c.scalar) {
         // (An edit may have put this failure where a result was, or spilled.)
         set_value(i, CellValue::error(std::get<FormulaError>(*c.formula)));
         check_placement(*c.id);
