@@ -185,6 +185,11 @@ struct RecalcCache {
   // plan appends its new steps, and the plan is rebuilt once most steps are stale.
   std::vector<ScalarStep> steps;
   size_t live_steps = 0;
+  // Per candidate, when the last pass settled its value: 1 + its position among the formulas
+  // and pins it took in order, 0 for literals (settled before every formula); valid when
+  // `stamped` (that pass completed).
+  std::vector<uint32_t> stamps;
+  bool stamped = false;
   PositionIndex positions;  // 1 + candidate index, for canonical ids
 };
 
@@ -204,9 +209,17 @@ class RecalcPass {
 
   // Runs the pass; the sorted cycle list when the topological sort leaves cells out.
   std::optional<std::vector<std::string>> run() {
-    bool plan_holds = c_.planned && c_.structure == s_.structure_version_ &&
-                      c_.registry_version == s_.registry_->version() &&
-                      same_regions(c_.routed_by, s_.spill_.regions);
+    const bool same_structure = c_.planned && c_.structure == s_.structure_version_ &&
+                                c_.registry_version == s_.registry_->version();
+    bool plan_holds = same_structure && same_regions(c_.routed_by, s_.spill_.regions);
+    // Only the spill regions moved since the last pass, which completed: its candidates,
+    // compiled formulas and kept results stay, and only the reads are routed again. A kept
+    // result then stands only where every cell it read had its last value when it was made
+    // (see `reads_settled`).
+    rerouted_ = same_structure && !plan_holds && c_.stamped && s_.formula_edits_.empty() &&
+                s_.literal_edits_.empty();
+    prev_stamps_ = std::move(c_.stamps);
+    c_.stamped = false;
     if (!plan_holds) {
       c_.planned = false;
       c_.routed_by = snapshot(s_.spill_.regions);
@@ -223,8 +236,10 @@ class RecalcPass {
     s_.formula_edits_.clear();
     s_.literal_edits_.clear();
     if (!plan_holds) {
-      build_candidates();
-      build_formula_table();
+      if (!rerouted_) {
+        build_candidates();
+        build_formula_table();
+      }
       build_order();
       c_.structure = s_.structure_version_;
       c_.registry_version = s_.registry_->version();
@@ -234,13 +249,15 @@ class RecalcPass {
     // Results are kept only from passes over a plan that held, and only while every
     // registered type is native: a handler written in Python may be asked about any value,
     // so then every formula is evaluated again, as the Python side can observe.
-    reuse_ = plan_holds && s_.registry_->types_native();
+    reuse_ = (plan_holds || rerouted_) && s_.registry_->types_native();
     changed_.assign(c_.cells.size(), !reuse_);
     // A pass that fails half-way leaves results that no later pass may trust.
     c_.planned = false;
+    c_.stamps.assign(c_.cells.size(), 0);
     evaluate_literals();
     evaluate_formulas();
     c_.planned = true;
+    c_.stamped = true;
     return std::nullopt;
   }
 
@@ -572,8 +589,11 @@ class RecalcPass {
           sheet->spill_.arrays.find(range::format_cell_id(anchor.row, anchor.col));
       return a ? *a : nullptr;
     });
+    uint32_t stamp = 0;
     for (uint32_t i : c_.order) {
       Candidate& c = c_.cells[i];
+      if (!c.pin && !c.formula) continue;  // a literal, settled before every formula
+      c_.stamps[i] = ++stamp;
       if (c.pin) {
         s_.place_result(*c.id, *c.pin, c_.blocking_inputs);
         check_placement(*c.id);
@@ -589,7 +609,8 @@ class RecalcPass {
         continue;
       }
       FormulaResult result;
-      if (reuse_ && c.kept != Candidate::Kept::Nothing && !reads_changed(i)) {
+      if (reuse_ && c.kept != Candidate::Kept::Nothing && !reads_changed(i) &&
+          (!rerouted_ || reads_settled(i))) {
         // A single value or failure is where the last pass put it: a formula's cell belongs
         // to no other region, and only cells spilled into lose their values between passes.
         if (c.kept == Candidate::Kept::InPlace) continue;
@@ -647,6 +668,15 @@ class RecalcPass {
     return std::move(*value);
   }
 
+  // Whether every cell a formula reads got its last value of the previous pass before the
+  // formula was evaluated there: literals before every formula, formulas and spills as the
+  // pass placed them (`RecalcCache::stamps`).
+  bool reads_settled(uint32_t i) const {
+    for (uint32_t k = c_.read_begin[i]; k < c_.read_begin[i + 1]; ++k)
+      if (prev_stamps_[c_.reads[k]] >= prev_stamps_[i]) return false;
+    return true;
+  }
+
   bool reads_changed(uint32_t i) const {
     for (uint32_t k = c_.read_begin[i]; k < c_.read_begin[i + 1]; ++k)
       if (changed_[c_.reads[k]]) return true;
@@ -667,7 +697,10 @@ class RecalcPass {
   RecalcCache& c_;
   PlacedSpills previous_;                         // the regions of the pass before
   std::vector<const PlacedSpills::Region*> met_;  // scratch of read_rect
-  bool reuse_ = false;                    // whether kept results may stand in for evaluations
+  bool reuse_ = false;
+  bool rerouted_ = false;                 // see run()
+  std::vector<uint32_t> prev_stamps_;     // the stamps of the pass before                    //
+                                          // whether kept results may stand in for evaluations
   std::vector<bool> changed_;             // per candidate: its value differs from the last pass's
   std::vector<uint32_t> stale_literals_;  // edited literals (mark_literal_edits)
 };
