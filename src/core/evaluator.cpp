@@ -124,8 +124,7 @@ Result<ArrayValue, FormulaError> Evaluator::eval_node(const AstNode& root) {
     } else if (task.step == Step::Visit && (spilled = sole_spill_argument(n))) {
       // SUM(A1#) and the like read the spilled array where it lies: the call sees the same
       // argument as it would after a copy, and a spill reference cannot fail.
-      auto r = call_function(n.get_if<N::FunctionCall>()->name,
-                             std::span<const ArrayValue>(spilled.get(), 1), *registry_);
+      auto r = call_on_spill(n.get_if<N::FunctionCall>()->name, std::move(spilled));
       if (r)
         values.push_back(std::move(*r));
       else
@@ -334,6 +333,26 @@ bool Evaluator::has_operands(const AstNode& n) {
     default:
       return false;
   }
+}
+
+bool pure_call(std::string_view name, const Registry& registry) {
+  if (auto i = registry.find_function_index(name)) {
+    const CustomFunction& f = *registry.functions()[*i];
+    return f.is_native() && !f.is_volatile();
+  }
+  return find_builtin(name) != nullptr;
+}
+
+Result<ArrayValue, FormulaError> Evaluator::call_on_spill(const std::string& name,
+                                                          SharedArray array) {
+  const std::span<const ArrayValue> args(array.get(), 1);
+  if (!pure_call(name, *registry_)) return call_function(name, args, *registry_);
+  std::vector<SpillCall>& calls = spill_calls_[array.get()];
+  for (const SpillCall& c : calls)
+    if (c.name == name) return c.result;
+  auto result = call_function(name, args, *registry_);
+  calls.push_back(SpillCall{std::move(array), name, result});
+  return result;
 }
 
 // The value of a call's only argument when that argument is a spill reference: the placed

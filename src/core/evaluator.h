@@ -24,6 +24,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/a1.h"
@@ -52,6 +53,13 @@ using RangeResolver = std::function<void(CellCoord corner, uint32_t rows, uint32
 // the text, then a finite number under the number grammar ("1e3", not " 1" or "inf"), then
 // `parse_bool_literal`, then Empty for "", else the text itself. Cannot fail.
 CellValue classify_literal(std::string_view text, const Registry& registry);
+
+// Whether a call gives the same result for the same arguments and does nothing else, so that
+// it may be skipped while they stay the same. It is looked up as dispatch does, the registry
+// first: a built-in is; a registered function only when it is C++ (`is_native`; one written
+// in Python is called every time) and not volatile; an unknown name is not (the function may
+// be registered later). Cannot fail.
+bool pure_call(std::string_view name, const Registry& registry);
 
 // True for "true", false for "false", in any ASCII case with nothing around; none otherwise.
 // Cannot fail.
@@ -142,6 +150,16 @@ class Evaluator {
   uint32_t max_rows_;
   uint32_t max_cols_;
   std::vector<CellValue> scalar_stack_;  // run_scalar's operands, kept between calls
+  // Results of pure calls over one whole spilled array (SUM(A1#)), by array and function
+  // name: the array never changes, so its many readers compute each call once. The entries
+  // hold their arrays, whose addresses therefore stay unique.
+  struct SpillCall {
+    SharedArray array;
+    std::string name;
+    Result<ArrayValue, FormulaError> result;
+  };
+  std::unordered_map<const ArrayValue*, std::vector<SpillCall>> spill_calls_;
+  Result<ArrayValue, FormulaError> call_on_spill(const std::string& name, SharedArray array);
 };
 
 }  // namespace tabrix

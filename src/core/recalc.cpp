@@ -89,21 +89,8 @@ struct Candidate {
   uint32_t steps_begin = 0, steps_end = 0;
 };
 
-// Whether a call may be skipped while its arguments stay the same. It is looked up as
-// dispatch does, the registry first: a built-in may; a registered function only when it is
-// C++ (`is_native`; one written in Python is called on every recalculation) and not
-// volatile; an unknown name may not (the function may be registered later, which moves the
-// registry's version and so drops the plan). Cannot fail.
-bool memoisable_call(std::string_view name, const Registry& registry) {
-  if (auto i = registry.find_function_index(name)) {
-    const CustomFunction& f = *registry.functions()[*i];
-    return f.is_native() && !f.is_volatile();
-  }
-  return find_builtin(name) != nullptr;
-}
-
 // Whether a result is a function of the values a tree reads and nothing else, so that it
-// may be kept while they stay the same: every call is memoisable (`memoisable_call`) and no
+// may be kept while they stay the same: every call is pure (`pure_call`) and no
 // range is too large to be a dependency (those read whatever the cells hold when they run).
 // Cannot fail.
 bool memoisable(const AstNode& tree, const Registry& registry, uint32_t max_row, uint32_t max_col) {
@@ -112,7 +99,7 @@ bool memoisable(const AstNode& tree, const Registry& registry, uint32_t max_row,
   bool ok = true;
   walk(tree, [&](const AstNode& n) {
     if (const auto* call = n.get_if<AstNode::FunctionCall>()) {
-      if (!memoisable_call(call->name, registry)) ok = false;
+      if (!pure_call(call->name, registry)) ok = false;
     } else if (const auto* r = n.get_if<AstNode::Range>()) {
       if (exceeds_cell_limit(
               span(r->start_row, r->end_row),

@@ -28,10 +28,6 @@ struct SpillRegion {
   bool operator==(const SpillRegion&) const = default;
 };
 
-// An array that is never changed once made: a placed result or a pin. Spill references,
-// kept results and the pins themselves share one copy instead of copying it per read.
-using SharedArray = std::shared_ptr<const ArrayValue>;
-
 // The regions that wrote cells, found by position. Regions never overlap: placement refuses
 // a region that meets one placed before it.
 class PlacedSpills {

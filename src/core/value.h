@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -141,6 +142,10 @@ struct ArrayValue {
 
   bool operator==(const ArrayValue&) const = default;
 };
+
+// An array that is never changed once made: a placed result or a pin. Spill references,
+// kept results and the pins themselves share one copy instead of copying it per read.
+using SharedArray = std::shared_ptr<const ArrayValue>;
 
 struct SheetError {
   enum class Kind : uint8_t { Cycle, BadName, BadDefinition };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,33 +151,36 @@ TEST(Evaluator, SpillReferences) {
 // anchor without one.
 TEST(Evaluator, CallsOverOneSpillReferenceMatchCallsOverACopy) {
   Cells cells;
-  Evaluator ev = make_evaluator(cells);
+  auto ev = std::make_optional(make_evaluator(cells));
   auto spilled = std::make_shared<const ArrayValue>(ArrayValue(
       2, 2,
       {CellValue::number(4), CellValue::number(1), CellValue::number(3), CellValue::number(-2)}));
   std::vector<CellCoord> asked;
-  ev.with_spill_resolver([&](CellCoord anchor) -> std::shared_ptr<const ArrayValue> {
+  ev->with_spill_resolver([&](CellCoord anchor) -> std::shared_ptr<const ArrayValue> {
     asked.push_back(anchor);
     return anchor == CellCoord{2, 1} ? spilled : nullptr;
   });
   const std::pair<std::string_view, ArrayValue> anchors[] = {
       {"B3", *spilled}, {"C3", ArrayValue::scalar(CellValue::error(FormulaError::ref()))}};
-  for (std::string_view call : {"SUM", "MAX", "COUNT", "ABS", "TRANSPOSE", "SORT", "UNIQUE"}) {
-    for (const auto& [anchor, copy] : anchors) {
-      const std::string formula = "=" + std::string(call) + "(" + std::string(anchor) + "#)";
-      asked.clear();
-      auto got = eval(ev, formula);
-      EXPECT_EQ(asked.size(), 1u) << formula;
-      auto want = call_function(call, std::span<const ArrayValue>(&copy, 1), ev.registry());
-      ASSERT_EQ(got.ok(), want.ok()) << formula;
-      if (got.ok()) {
-        EXPECT_EQ(*got, *want) << formula;
-      } else {
-        EXPECT_EQ(got.error(), want.error()) << formula;
+  // The second round finds the results of the first, kept by array and function.
+  for (int round = 0; round < 2; ++round)
+    for (std::string_view call : {"SUM", "MAX", "COUNT", "ABS", "TRANSPOSE", "SORT", "UNIQUE"}) {
+      for (const auto& [anchor, copy] : anchors) {
+        const std::string formula = "=" + std::string(call) + "(" + std::string(anchor) + "#)";
+        asked.clear();
+        auto got = eval(*ev, formula);
+        EXPECT_EQ(asked.size(), 1u) << formula;
+        auto want = call_function(call, std::span<const ArrayValue>(&copy, 1), ev->registry());
+        ASSERT_EQ(got.ok(), want.ok()) << formula;
+        if (got.ok()) {
+          EXPECT_EQ(*got, *want) << formula;
+        } else {
+          EXPECT_EQ(got.error(), want.error()) << formula;
+        }
       }
     }
-  }
-  EXPECT_EQ(spilled.use_count(), 1);  // the evaluator kept no reference to it
+  ev.reset();
+  EXPECT_EQ(spilled.use_count(), 1);  // the evaluator let go of what it kept
 }
 
 TEST(Evaluator, EvaluateClassifiesLiteralsAndReportsParseErrors) {

@@ -160,6 +160,27 @@ TEST(Recalc, KeptResultsSkipOnlyNativeStableCalls) {
   }
 }
 
+// Readers of one spill calling a function over all of it share one call per pass when the
+// function is native and stable; any other function is called once per reader.
+TEST(Recalc, PureCallsOverOneSpillAreMadeOncePerPass) {
+  const struct {
+    bool native, is_volatile;
+    int calls;
+  } cases[] = {{true, false, 1}, {true, true, 3}, {false, false, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.native << c.is_volatile);
+    Sheet sheet;
+    int calls = 0;
+    ASSERT_TRUE(
+        sheet.register_function(std::make_shared<Counted>(c.native, c.is_volatile, calls)).ok());
+    sheet.set_cells({{"A1", "=SEQUENCE(3)"}});
+    sheet.set_cells({{"B1", "=COUNTED(A1#)"}, {"B2", "=COUNTED(A1#)"}, {"B3", "=COUNTED(A1#)"}});
+    EXPECT_EQ(calls, c.calls);
+    for (const char* reader : {"B1", "B2", "B3"})
+      EXPECT_EQ(sheet.get(reader), CellValue::number(1));
+  }
+}
+
 // A handler registered for a tag that values already carry changes what formulas over them
 // compute, though nothing they read changed: the registration drops what passes kept.
 TEST(Recalc, ARegistrationDropsKeptResults) {
