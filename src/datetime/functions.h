@@ -1,4 +1,4 @@
-// The 52 date/time formula functions: clocks (NOW, TODAY, UTCNOW), constructors (DATE ...
+// The date/time formula functions: clocks (NOW, TODAY, UTCNOW), constructors (DATE ...
 // SPAN, YEARS ... SECONDS), zones (TIMEZONE, ZONED, IN_TZ, TO_UTC), parsers (PARSE_*),
 // span converters, field accessors, conversions, FORMAT and ISO, differences and DATEADD /
 // DATESUB.
@@ -51,7 +51,7 @@ struct FunctionEntry {
   bool is_volatile = false;
 };
 
-// The 52 entries in registration order. Cannot fail.
+// The entries in registration order. Cannot fail.
 std::span<const FunctionEntry> function_table();
 
 // One table entry as a formula function. Cannot fail to build; `call` fails as its entry's

@@ -1,4 +1,5 @@
 // TIMEZONE, ZONED / TO_ZONED, IN_TZ and TO_UTC.
+#include "core/ascii.h"
 #include "core/unicode.h"
 #include "datetime/functions_args.h"
 #include "datetime/functions_impl.h"
@@ -24,8 +25,7 @@ ArgResult<Disambiguation> arg_disambiguation(const Args& args) {
   if (!arg || arg->is_empty()) return Disambiguation::Compatible;
   if (!arg->is_string()) return value_failure("ZONED: disambiguation must be a string or omitted");
   std::string lower = arg->as_string();
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  for (char& c : lower) c = ascii_lower(c);
   if (lower.empty()) return Disambiguation::Compatible;
   for (const Choice& choice : kChoices)
     if (choice.text == lower) return choice.how;

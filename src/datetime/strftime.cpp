@@ -226,8 +226,7 @@ struct Matcher {
   std::optional<int64_t> number(int max, bool exact = false) {
     size_t start = pos;
     int64_t v = 0;
-    while (pos < text.size() && pos - start < static_cast<size_t>(max) && text[pos] >= '0' &&
-           text[pos] <= '9')
+    while (pos < text.size() && pos - start < static_cast<size_t>(max) && is_ascii_digit(text[pos]))
       v = v * 10 + (text[pos++] - '0');
     size_t n = pos - start;
     if (n == 0 || (exact && n != static_cast<size_t>(max))) {

@@ -4,13 +4,14 @@
 
 #include <vector>
 
+#include "core/ascii.h"
 #include "core/unicode.h"
 
 namespace tabrix::standard {
 namespace {
 
 char32_t fold(char32_t c) {
-  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+  if (c < 0x80) return char32_t(ascii_lower(char(c)));
   return char32_t(u_foldCase(UChar32(c), U_FOLD_CASE_DEFAULT));
 }
 

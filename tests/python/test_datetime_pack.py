@@ -132,7 +132,7 @@ def test_registration_does_not_recalculate():
 
 def test_signature_and_arguments():
     assert Sheet.register_datetime.__text_signature__ == "($self)"
-    with pytest.raises(TypeError):
+    with pytest.raises(TypeError, match=r"^register_datetime\(\) takes at most 0 arguments \(1 given\)$"):
         Sheet().register_datetime(1)
 
 

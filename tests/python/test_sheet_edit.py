@@ -231,9 +231,12 @@ LAST_ROW, LAST_COL = 4294967295, 4294967294
     (lambda s: s.copy_range("A1:A2", "A4294967295"), ValueError, "target: the block would leave the grid"),
     (lambda s: s.copy_range("A1", "A3000000000"), ValueError,
      "target: more than 2147483647 rows or columns from the source"),
-    (lambda s: s.insert_rows(-1, 1), OverflowError, None),
-    (lambda s: s.insert_rows("1", 1), TypeError, None),
-    (lambda s: s.copy_range(["A1"], "B1"), TypeError, None),
+    (lambda s: s.insert_rows(-1, 1), OverflowError,
+     "argument 'at': value of 32-bit unsigned integer out of range"),
+    (lambda s: s.insert_rows("1", 1), TypeError,
+     "argument 'at': 'str' object cannot be interpreted as an integer"),
+    (lambda s: s.copy_range(["A1"], "B1"), TypeError,
+     "argument 'source': 'list' object is not an instance of 'str'"),
 ])
 def test_bad_arguments_change_nothing(call, error, message):
     s = Sheet()
@@ -241,6 +244,5 @@ def test_bad_arguments_change_nothing(call, error, message):
     before = text(s.to_dict())
     with pytest.raises(error) as info:
         call(s)
-    if message is not None:
-        assert str(info.value) == message
+    assert str(info.value) == message
     assert text(s.to_dict()) == before

@@ -192,12 +192,12 @@ def test_a_pack_that_cannot_be_installed_changes_nothing():
 
 def test_load_of_a_missing_or_broken_file(tmp_path):
     s = Sheet()
-    with pytest.raises(FileNotFoundError):
+    with pytest.raises(FileNotFoundError, match="No such file or directory"):
         s.load(tmp_path / "none.json")
     (tmp_path / "bad.json").write_text("{not json")
-    with pytest.raises(ValueError):
+    with pytest.raises(ValueError, match="^Expecting property name enclosed in double quotes"):
         s.load(tmp_path / "bad.json")
-    with pytest.raises(TypeError):
+    with pytest.raises(TypeError, match="^expected str, bytes or os.PathLike object, not int$"):
         s.save(5)
 
 

@@ -17,7 +17,7 @@ def test_registering_twice_fails_on_the_first_name_and_keeps_the_first_install(s
     with pytest.raises(ValueError, match="^custom function name collides with existing: AND$"):
         sheet.register_standard()
     assert value_of(sheet, "=AND(1, 1)") == "TRUE"
-    with pytest.raises(TypeError):
+    with pytest.raises(TypeError, match=r"^register_standard\(\) takes at most 0 arguments \(1 given\)$"):
         sheet.register_standard(1)
 
 
