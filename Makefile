@@ -66,11 +66,13 @@ cpp-test:
 	build/cpp/tabrix_tests --gtest_brief=1
 
 # The Python suite again against an AddressSanitizer + UndefinedBehaviorSanitizer build.
+# (--config-settings is spelled out: Debian 12's pip 23.0 has no -C.)
 # --capture=sys leaves file descriptor 2 alone, so a sanitizer report reaches the log.
 asan-test: deps
 	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(PY) -m pip install -q --no-build-isolation --upgrade \
-	  --target $(ASAN_SITE) -Cbuild-dir=build/asan -Ccmake.define.TABRIX_SANITIZE=ON \
-	  -Ccmake.build-type=RelWithDebInfo .
+	  --target $(ASAN_SITE) --config-settings=build-dir=build/asan \
+	  --config-settings=cmake.define.TABRIX_SANITIZE=ON \
+	  --config-settings=cmake.build-type=RelWithDebInfo .
 	PYTHONPATH=$(ASAN_SITE) LD_PRELOAD=$$(g++ -print-file-name=libasan.so) \
 	  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  $(PY) -m pytest -q -p no:cacheprovider --capture=sys -m "not typecheck"
