@@ -32,6 +32,10 @@ class CellValues {
   // The value of the cell a reference reaches at 0-based `cell` (the id
   // `range::format_cell_id(cell.row, cell.col)`); null when it has none. Cannot fail.
   const CellValue* find(CellCoord cell) const;
+  // By id, for a caller that knows `at`, the id's a1::canonical_position. Cannot fail.
+  const CellValue* find(std::string_view id, std::optional<CellCoord> at) const {
+    return at ? find(*at) : map_.find(id);
+  }
   // Appends the values of the `rows` x `cols` cells whose top-left cell is the 0-based
   // `corner`, row by row, Empty where a cell has none: what `find` gives cell by cell.
   // Cannot fail (the rectangle must lie within 32-bit positions).

@@ -80,9 +80,11 @@ Result<CellValue, FormulaError> Evaluator::evaluate(std::string_view text) {
 // inside one unwinds to the guard and becomes that argument's 1 x 1 error value, and the
 // evaluation goes on with the next argument.
 Result<ArrayValue, FormulaError> Evaluator::eval_node(const AstNode& root) {
-  if (auto scalar = eval_scalar_tree(root)) {
-    if (!*scalar) return fail(std::move(scalar->error()));
-    return ArrayValue::scalar(std::move(**scalar));
+  scalar_steps_.clear();
+  if (compile_scalar(root, scalar_steps_)) {
+    auto v = run_scalar(scalar_steps_);
+    if (!v) return fail(std::move(v.error()));
+    return ArrayValue::scalar(std::move(*v));
   }
   enum class Step : uint8_t { Visit, Combine, Guard, Unguard };
   struct Task {
@@ -154,20 +156,20 @@ Result<ArrayValue, FormulaError> Evaluator::eval_node(const AstNode& root) {
 // value or failure the general evaluation gives, reading the same cells in the same order
 // (operands left to right, the first failure stopping the rest) and asking a custom type's
 // handler the same questions once each.
-std::optional<Result<CellValue, FormulaError>> Evaluator::eval_scalar_tree(const AstNode& node) {
-  if (!is_scalar_tree(node, 0)) return std::nullopt;
-  return eval_scalar(node);
-}
-
 bool Evaluator::compile_scalar(const AstNode& tree, std::vector<ScalarStep>& out) {
   if (!is_scalar_tree(tree, 0)) return false;
   emit_scalar(tree, out);
   return true;
 }
 
-// Post-order, as eval_scalar visits: operands left to right, then the operator.
+// Post-order: operands left to right, then the operator.
 void Evaluator::emit_scalar(const AstNode& n, std::vector<ScalarStep>& out) {
   using K = ScalarStep::Kind;
+  auto emit_pair = [&](const AstNode& left, const AstNode& right, K kind, Operator op) {
+    emit_scalar(left, out);
+    emit_scalar(right, out);
+    out.push_back({.kind = kind, .op = op});
+  };
   switch (n.kind()) {
     case N::Kind::Number:
       out.push_back({.kind = K::Number, .number = n.get_if<N::Number>()->value});
@@ -194,16 +196,12 @@ void Evaluator::emit_scalar(const AstNode& n, std::vector<ScalarStep>& out) {
     }
     case N::Kind::BinaryOp: {
       const auto& b = *n.get_if<N::BinaryOp>();
-      emit_scalar(*b.left, out);
-      emit_scalar(*b.right, out);
-      out.push_back({.kind = K::Binary, .op = b.op});
+      emit_pair(*b.left, *b.right, K::Binary, b.op);
       return;
     }
     case N::Kind::Compare: {
       const auto& c = *n.get_if<N::Compare>();
-      emit_scalar(*c.left, out);
-      emit_scalar(*c.right, out);
-      out.push_back({.kind = K::Compare, .op = c.op});
+      emit_pair(*c.left, *c.right, K::Compare, c.op);
       return;
     }
     default:  // is_scalar_tree admits no other node
@@ -275,46 +273,6 @@ bool Evaluator::is_scalar_tree(const AstNode& n, int depth) {
   }
 }
 
-Result<CellValue, FormulaError> Evaluator::eval_scalar(const AstNode& n) {
-  switch (n.kind()) {
-    case N::Kind::Number:
-      return CellValue::number(n.get_if<N::Number>()->value);
-    case N::Kind::String:
-      return CellValue::string(n.get_if<N::String>()->value);
-    case N::Kind::Boolean:
-      return CellValue::boolean(n.get_if<N::Boolean>()->value);
-    case N::Kind::CellRef: {
-      const auto& ref = *n.get_if<N::CellRef>();
-      auto coord = coord_of(ref.col, ref.row);
-      return coord ? resolver_(*coord) : CellValue();
-    }
-    case N::Kind::UnaryOp: {
-      const auto& u = *n.get_if<N::UnaryOp>();
-      auto v = eval_scalar(*u.operand);
-      if (!v) return v;
-      return eval_unary_op(u.op, *v);
-    }
-    case N::Kind::BinaryOp: {
-      const auto& b = *n.get_if<N::BinaryOp>();
-      auto x = eval_scalar(*b.left);
-      if (!x) return x;
-      auto y = eval_scalar(*b.right);
-      if (!y) return y;
-      return binop_cell(binary_code(b.op), *x, *y, *registry_);
-    }
-    case N::Kind::Compare: {
-      const auto& c = *n.get_if<N::Compare>();
-      auto x = eval_scalar(*c.left);
-      if (!x) return x;
-      auto y = eval_scalar(*c.right);
-      if (!y) return y;
-      return compare_cell(comparison_code(c.op), *x, *y, *registry_);
-    }
-    default:  // is_scalar_tree admits no other node
-      return CellValue();
-  }
-}
-
 bool Evaluator::receives_errors(const AstNode& n) const {
   const auto* call = n.get_if<N::FunctionCall>();
   if (!call || registry_->pack_entries().empty()) return false;
@@ -365,8 +323,10 @@ std::shared_ptr<const ArrayValue> Evaluator::sole_spill_argument(const AstNode& 
   auto coord = coord_of(ref->col, ref->row);
   if (coord && spill_resolver_)
     if (auto spilled = spill_resolver_(*coord)) return spilled;
-  return std::make_shared<const ArrayValue>(
-      ArrayValue::scalar(CellValue::error(FormulaError::ref())));
+  // One array for every reference that reaches no spill: calls over it are then shared too.
+  static const SharedArray no_spill =
+      std::make_shared<const ArrayValue>(ArrayValue::scalar(CellValue::error(FormulaError::ref())));
+  return no_spill;
 }
 
 Evaluator::Evaluated Evaluator::eval_leaf(const AstNode& node) {

@@ -83,7 +83,7 @@ class Evaluator {
   // Appends the steps of a tree built only of literals, single-cell references and
   // operators on them (shallow enough for the scalar path) to `out` and returns true; false,
   // with `out` unchanged, for any other tree. Running the steps (`run_scalar`) gives what
-  // `eval_scalar_tree` gives, without walking nodes or reading column letters. Cannot fail.
+  // evaluating the tree gives, without walking nodes or reading column letters. Cannot fail.
   static bool compile_scalar(const AstNode& tree, std::vector<ScalarStep>& out);
   // Runs steps made by compile_scalar. Fails as eval_node does.
   Result<CellValue, FormulaError> run_scalar(std::span<const ScalarStep> steps);
@@ -112,11 +112,6 @@ class Evaluator {
   // evaluated without recursion.
   Result<ArrayValue, FormulaError> eval_node(const AstNode& node);
 
-  // The value of a tree of literals, single-cell references and operators on them (shallow
-  // enough to be evaluated by recursion), without making an array; none for any other tree,
-  // which eval_node evaluates. Fails as eval_node does.
-  std::optional<Result<CellValue, FormulaError>> eval_scalar_tree(const AstNode& node);
-
   // The rectangle between two corners given as column letters and 1-based rows, in any
   // order, read row-major through the resolver. Fails with Size "range exceeds 100000 cells"
   // before reading any cell.
@@ -137,7 +132,6 @@ class Evaluator {
   Evaluated eval_leaf(const AstNode& node);
   static bool is_scalar_tree(const AstNode& node, int depth);
   static void emit_scalar(const AstNode& node, std::vector<ScalarStep>& out);
-  Result<CellValue, FormulaError> eval_scalar(const AstNode& node);
   std::optional<FormulaError> combine(const AstNode& node, std::vector<ArrayValue>& values);
   // The rectangle between 1-based column and row numbers (0 names no cell).
   Evaluated expand_numbers(uint32_t col1, uint32_t row1, uint32_t col2, uint32_t row2);
@@ -149,7 +143,8 @@ class Evaluator {
   RangeResolver range_resolver_;
   uint32_t max_rows_;
   uint32_t max_cols_;
-  std::vector<CellValue> scalar_stack_;  // run_scalar's operands, kept between calls
+  std::vector<CellValue> scalar_stack_;   // run_scalar's operands, kept between calls
+  std::vector<ScalarStep> scalar_steps_;  // eval_node's compiled scalar trees
   // Results of pure calls over one whole spilled array (SUM(A1#)), by array and function
   // name: the array never changes, so its many readers compute each call once. The entries
   // hold their arrays, whose addresses therefore stay unique.

@@ -84,9 +84,10 @@ struct Candidate {
   enum class Kept : uint8_t { Nothing, InPlace, Array };
   Kept kept = Kept::Nothing;
   SharedArray kept_array;  // when kept is Array
-  // A formula of single values runs as steps: RecalcCache::steps[steps_begin, steps_end).
-  bool scalar = false;
+  // A formula of single values runs as steps: RecalcCache::steps[steps_begin, steps_end),
+  // which are never empty for one.
   uint32_t steps_begin = 0, steps_end = 0;
+  bool scalar() const { return steps_end > steps_begin; }
 };
 
 // Whether a result is a function of the values a tree reads and nothing else, so that it
@@ -130,12 +131,8 @@ bool same_array(const ArrayValue& a, const ArrayValue& b) {
   return true;
 }
 
-// Evaluates a formula's tree; a tree of single values makes no array on the way.
+// Evaluates a formula's tree (one that is not compiled to scalar steps).
 FormulaResult evaluate_tree(Evaluator& evaluator, const AstNode& tree) {
-  if (auto scalar = evaluator.eval_scalar_tree(tree)) {
-    if (!*scalar) return std::move(scalar->error());
-    return std::move(**scalar);
-  }
   Result<ArrayValue, FormulaError> result = evaluator.eval_node(tree);
   if (!result) return std::move(result.error());
   if (result->rows == 1 && result->cols == 1) return std::move(result->data[0]);
@@ -396,13 +393,11 @@ class RecalcPass {
     const auto* tree = c.pin || !c.formula ? nullptr : std::get_if<AstNode>(c.formula.get());
     c.memoisable = false;
     c_.live_steps -= c.steps_end - c.steps_begin;
-    c.scalar = false;
     c.steps_begin = c.steps_end = 0;
     if (!tree) return;
     c.memoisable = memoisable(*tree, *s_.registry_, c_.max_row, c_.max_col);
     const size_t first = c_.steps.size();
     if (Evaluator::compile_scalar(*tree, c_.steps)) {
-      c.scalar = true;
       c.steps_begin = uint32_t(first);
       c.steps_end = uint32_t(c_.steps.size());
       c_.live_steps += c.steps_end - c.steps_begin;
@@ -414,9 +409,7 @@ class RecalcPass {
 
   // The candidate a cell id names, or the anchor of the previous spill that wrote it.
   void read_id(const std::string& id, std::vector<uint32_t>& out) const {
-    const PlacedSpills::Region* owner = nullptr;
-    if (!previous_.empty())
-      if (auto at = a1::canonical_position(id)) owner = previous_.at(*at);
+    const PlacedSpills::Region* owner = previous_.at(id);
     auto it = c_.index.find(owner ? owner->anchor : id);
     if (it != c_.index.end()) out.push_back(it->second);
   }
@@ -433,16 +426,18 @@ class RecalcPass {
     }
     const CellCoord corner{r.first_row - 1, r.first_col - 1};
     const uint32_t rows = r.last_row - r.first_row + 1, cols = r.last_col - r.first_col + 1;
+    auto read_anchor = [&](const PlacedSpills::Region& region) {
+      auto it = c_.index.find(region.anchor);
+      if (it != c_.index.end()) out.push_back(it->second);
+    };
+    // One region covering the rectangle leaves no cell to look up.
+    if (const PlacedSpills::Region* region = previous_.covering(corner, rows, cols)) {
+      read_anchor(*region);
+      return;
+    }
     met_.clear();
     previous_.meeting(corner, rows, cols, met_);
-    for (const PlacedSpills::Region* region : met_) {
-      auto it = c_.index.find(region->anchor);
-      if (it != c_.index.end()) out.push_back(it->second);
-      // One region covering the rectangle leaves no cell to look up.
-      if (region->contains(corner) &&
-          region->contains(CellCoord{corner.row + (rows - 1), corner.col + (cols - 1)}))
-        return;
-    }
+    for (const PlacedSpills::Region* region : met_) read_anchor(*region);
     constexpr uint32_t kPage = PositionIndex::kPageRows;
     for (uint32_t c = 0; c < cols; ++c) {
       const uint32_t col = corner.col + c;
@@ -513,17 +508,15 @@ class RecalcPass {
         s_.registry_, c_.max_row, c_.max_col);
     evaluator.with_range_resolver([values, placed](CellCoord corner, uint32_t rows, uint32_t cols,
                                                    std::vector<CellValue>& out) {
-      if (!placed->empty() && rows > 0 && cols > 0)
-        if (const PlacedSpills::Region* r = placed->at(corner);
-            r && r->contains(CellCoord{corner.row + (rows - 1), corner.col + (cols - 1)})) {
-          // Inside one spill: its array's rows, as they are.
-          for (uint32_t i = 0; i < rows; ++i) {
-            const CellValue* src =
-                &r->array->at(corner.row - r->origin.row + i, corner.col - r->origin.col);
-            out.insert(out.end(), src, src + cols);
-          }
-          return;
+      if (const PlacedSpills::Region* r = placed->covering(corner, rows, cols)) {
+        // Inside one spill: its array's rows, as they are.
+        for (uint32_t i = 0; i < rows; ++i) {
+          const CellValue* src =
+              &r->array->at(corner.row - r->origin.row + i, corner.col - r->origin.col);
+          out.insert(out.end(), src, src + cols);
         }
+        return;
+      }
       const size_t base = out.size();
       values->read_rect(corner, rows, cols, out);
       placed->overlay(corner, rows, cols, out.data() + base);
@@ -559,7 +552,7 @@ class RecalcPass {
   void set_value(uint32_t i, CellValue value) {
     const Candidate& c = c_.cells[i];
     if (reuse_) {
-      const CellValue* old = c.at ? s_.values_.find(*c.at) : s_.values_.find(*c.id);
+      const CellValue* old = s_.values_.find(*c.id, c.at);
       changed_[i] = !old || !same_value(*old, value);
       if (!changed_[i]) return;  // the cell holds this value already
     }
@@ -586,10 +579,9 @@ class RecalcPass {
         check_placement(*c.id);
         continue;
       }
-      if (!c.formula) continue;
       // (A compiled scalar formula is a tree: its entry need not be read.)
-      const auto* tree = c.scalar ? nullptr : std::get_if<AstNode>(c.formula.get());
-      if (!tree && !c.scalar) {
+      const auto* tree = c.scalar() ? nullptr : std::get_if<AstNode>(c.formula.get());
+      if (!tree && !c.scalar()) {
         // (An edit may have put this failure where a result was, or spilled.)
         set_value(i, CellValue::error(std::get<FormulaError>(*c.formula)));
         check_placement(*c.id);
@@ -603,7 +595,7 @@ class RecalcPass {
         if (c.kept == Candidate::Kept::InPlace) continue;
         result = c.kept_array;
       } else {
-        result = c.scalar ? run_steps(evaluator, c) : evaluate_tree(evaluator, *tree);
+        result = c.scalar() ? run_steps(evaluator, c) : evaluate_tree(evaluator, *tree);
         changed_[i] = !same_as_kept(c, result);
         c.kept = Candidate::Kept::Nothing;
         c.kept_array.reset();
@@ -640,7 +632,7 @@ class RecalcPass {
       case Candidate::Kept::InPlace:
         break;
     }
-    const CellValue* held = c.at ? s_.values_.find(*c.at) : s_.values_.find(*c.id);
+    const CellValue* held = s_.values_.find(*c.id, c.at);
     if (!held) return false;
     if (const auto* value = std::get_if<CellValue>(&result)) return same_value(*held, *value);
     if (const auto* error = std::get_if<FormulaError>(&result))

@@ -66,9 +66,7 @@ SheetStatus Sheet::set_cells_typed(std::vector<std::pair<std::string, CellInput>
 }
 
 CellValue Sheet::get(std::string_view cell_id) const {
-  if (!spill_.placed.empty())
-    if (auto at = a1::canonical_position(cell_id))
-      if (const CellValue* v = spill_.placed.find(*at)) return *v;
+  if (const CellValue* v = spill_.placed.find(cell_id)) return *v;
   const CellValue* v = values_.find(cell_id);
   return v ? *v : CellValue();
 }

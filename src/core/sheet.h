@@ -170,9 +170,7 @@ template <class F>
 bool Sheet::for_each_value(F&& f) const {
   const PlacedSpills& placed = spill_.placed;
   for (const auto& [id, value] : values_) {
-    const CellValue* spilled = nullptr;
-    if (!placed.empty())
-      if (auto at = a1::canonical_position(id)) spilled = placed.find(*at);
+    const CellValue* spilled = placed.find(id);
     if (!f(std::string_view(id), spilled ? *spilled : value)) return false;
   }
   for (const PlacedSpills::Region& r : placed.regions())

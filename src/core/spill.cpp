@@ -65,6 +65,12 @@ const PlacedSpills::Region* PlacedSpills::at(CellCoord cell) const {
   return found;
 }
 
+const PlacedSpills::Region* PlacedSpills::at(std::string_view id) const {
+  if (regions_.empty()) return nullptr;
+  auto cell = a1::canonical_position(id);
+  return cell ? at(*cell) : nullptr;
+}
+
 const CellValue* PlacedSpills::find(CellCoord cell) const {
   const Region* r = at(cell);
   if (!r) return nullptr;
@@ -72,43 +78,51 @@ const CellValue* PlacedSpills::find(CellCoord cell) const {
   return &r->array->at(cell.row - r->origin.row, cell.col - r->origin.col);
 }
 
+const CellValue* PlacedSpills::find(std::string_view id) const {
+  if (regions_.empty()) return nullptr;
+  auto cell = a1::canonical_position(id);
+  return cell ? find(*cell) : nullptr;
+}
+
+const PlacedSpills::Region* PlacedSpills::covering(CellCoord corner, uint32_t rows,
+                                                   uint32_t cols) const {
+  if (rows == 0 || cols == 0) return nullptr;
+  const Region* r = at(corner);
+  const CellCoord far{corner.row + (rows - 1), corner.col + (cols - 1)};
+  // (at() reads the last column index as the one before it; the rectangle itself must lie
+  // inside the region.)
+  return r && r->contains(corner) && r->contains(far) ? r : nullptr;
+}
+
 bool PlacedSpills::meets(CellCoord corner, uint32_t rows, uint32_t cols) const {
   bool met = false;
-  const uint64_t row_end = end_of(corner.row, rows), col_end = end_of(corner.col, cols);
-  for_each_near(corner, rows, cols, [&](const Region& r) {
-    met = met || (r.origin.row < row_end && corner.row < end_of(r.origin.row, r.rows) &&
-                  r.origin.col < col_end && corner.col < end_of(r.origin.col, r.cols));
-  });
+  for_each_near(corner, rows, cols,
+                [&](const Region& r) { met = met || r.meets(corner, rows, cols); });
   return met;
 }
 
 void PlacedSpills::meeting(CellCoord corner, uint32_t rows, uint32_t cols,
                            std::vector<const Region*>& out) const {
   if (regions_.empty() || rows == 0 || cols == 0) return;
-  const uint64_t row_end = end_of(corner.row, rows), col_end = end_of(corner.col, cols);
   const size_t first = out.size();
   for_each_near(corner, rows, cols, [&](const Region& r) {
-    if (r.origin.row < row_end && corner.row < end_of(r.origin.row, r.rows) &&
-        r.origin.col < col_end && corner.col < end_of(r.origin.col, r.cols))
-      out.push_back(&r);
+    if (r.meets(corner, rows, cols)) out.push_back(&r);
   });
   // A region listed in several tiles the rectangle meets is kept once.
   std::sort(out.begin() + first, out.end());
   out.erase(std::unique(out.begin() + first, out.end()), out.end());
 }
 
-bool PlacedSpills::overlay(CellCoord corner, uint32_t rows, uint32_t cols, CellValue* out) const {
-  if (regions_.empty() || rows == 0 || cols == 0) return false;
+void PlacedSpills::overlay(CellCoord corner, uint32_t rows, uint32_t cols, CellValue* out) const {
+  if (regions_.empty() || rows == 0 || cols == 0) return;
   const uint64_t row_end = end_of(corner.row, rows), col_end = end_of(corner.col, cols);
   std::vector<const Region*> met;
   meeting(corner, rows, cols, met);
-  bool covered = false;
   for (const Region* r : met) {
     const uint32_t r0 = std::max(corner.row, r->origin.row);
     const uint32_t r1 = uint32_t(std::min(row_end, end_of(r->origin.row, r->rows)));
     const uint32_t c0 = std::max(corner.col, r->origin.col);
     const uint32_t c1 = uint32_t(std::min(col_end, end_of(r->origin.col, r->cols)));
-    covered = covered || (r0 == corner.row && c0 == corner.col && r1 == row_end && c1 == col_end);
     for (uint32_t row = r0; row < r1; ++row) {
       CellValue* dst = out + size_t(row - corner.row) * cols + (c0 - corner.col);
       const CellValue* src = &r->array->at(row - r->origin.row, c0 - r->origin.col);
@@ -116,11 +130,10 @@ bool PlacedSpills::overlay(CellCoord corner, uint32_t rows, uint32_t cols, CellV
     }
   }
   // The last column index reads the cells of the one before it (see id_position).
-  if (col_end == uint64_t(UINT32_MAX) + 1 && cols > 0)
+  if (col_end == uint64_t(UINT32_MAX) + 1)
     for (uint32_t i = 0; i < rows; ++i)
       if (const CellValue* v = find(CellCoord{corner.row + i, UINT32_MAX}))
         out[size_t(i) * cols + (cols - 1)] = *v;
-  return covered;
 }
 
 void PlacedSpills::clear() {
@@ -168,9 +181,7 @@ const SpillRegion* Sheet::spill_at(std::string_view cell_id) const {
 }
 
 const std::string* Sheet::owner_of(std::string_view cell_id) const {
-  if (spill_.placed.empty()) return nullptr;
-  auto at = a1::canonical_position(cell_id);
-  const PlacedSpills::Region* r = at ? spill_.placed.at(*at) : nullptr;
+  const PlacedSpills::Region* r = spill_.placed.at(cell_id);
   return r ? &r->anchor : nullptr;
 }
 

@@ -41,6 +41,13 @@ class PlacedSpills {
       return cell.row >= origin.row && cell.row - origin.row < rows && cell.col >= origin.col &&
              cell.col - origin.col < cols;
     }
+    // Whether the region shares a cell with the `rows` x `cols` rectangle at `corner`.
+    bool meets(CellCoord corner, uint32_t rect_rows, uint32_t rect_cols) const {
+      return uint64_t(origin.row) < uint64_t(corner.row) + rect_rows &&
+             uint64_t(corner.row) < uint64_t(origin.row) + rows &&
+             uint64_t(origin.col) < uint64_t(corner.col) + rect_cols &&
+             uint64_t(corner.col) < uint64_t(origin.col) + cols;
+    }
   };
 
   bool empty() const { return regions_.empty(); }
@@ -51,8 +58,14 @@ class PlacedSpills {
   void add(CellCoord origin, std::string anchor, SharedArray array);
   // The region covering a cell; null when none does. Cannot fail.
   const Region* at(CellCoord cell) const;
-  // The value a region wrote into a cell; null when none did. Cannot fail.
+  // The same for a cell id: only ids written canonically name a position. Cannot fail.
+  const Region* at(std::string_view id) const;
+  // The value a region wrote into a cell (by position or id); null when none did. Cannot fail.
   const CellValue* find(CellCoord cell) const;
+  const CellValue* find(std::string_view id) const;
+  // The region holding the whole `rows` x `cols` rectangle at `corner`; null when none does.
+  // Cannot fail.
+  const Region* covering(CellCoord corner, uint32_t rows, uint32_t cols) const;
   // Whether any region meets the `rows` x `cols` rectangle at `corner`. Cannot fail.
   bool meets(CellCoord corner, uint32_t rows, uint32_t cols) const;
   // Appends each region that meets the `rows` x `cols` rectangle at `corner` to `out`, once.
@@ -60,8 +73,8 @@ class PlacedSpills {
   void meeting(CellCoord corner, uint32_t rows, uint32_t cols,
                std::vector<const Region*>& out) const;
   // Writes what the regions wrote inside the rectangle at `corner` over `out`, which holds its
-  // cells row by row; returns whether one region covered the whole rectangle. Cannot fail.
-  bool overlay(CellCoord corner, uint32_t rows, uint32_t cols, CellValue* out) const;
+  // cells row by row. Cannot fail.
+  void overlay(CellCoord corner, uint32_t rows, uint32_t cols, CellValue* out) const;
   void clear();
 
  private:

@@ -54,12 +54,14 @@ TEST(PlacedSpills, LookupsMatchACellByCellModel) {
         EXPECT_EQ(*v, CellValue::number(it->second.second));
         EXPECT_EQ(placed.at(CellCoord{row, col}), &placed.regions()[it->second.first]);
       }
-    // Rectangles read over a background of Empty hold what the model holds.
+    // Rectangles read over a background of Empty hold what the model holds, and one region
+    // covers a rectangle exactly when the model has every cell of it from that region.
     for (int k = 0; k < 300; ++k) {
       const CellCoord corner{uint32_t(rng() % 150), uint32_t(rng() % 150)};
       const uint32_t rows = 1 + rng() % 70, cols = 1 + rng() % 70;
       std::vector<CellValue> out(size_t(rows) * cols, CellValue::string("x"));
-      const bool covered = placed.overlay(corner, rows, cols, out.data());
+      placed.overlay(corner, rows, cols, out.data());
+      const bool covered = placed.covering(corner, rows, cols) != nullptr;
       bool one_region = true;
       std::optional<size_t> first;
       for (uint32_t i = 0; i < rows; ++i)
