@@ -189,6 +189,20 @@ def test_spill_arrays_and_readers():
     assert s.get_all_typed()["B2"] == 4
 
 
+def test_get_all_lists_stored_values_then_spilled_cells():
+    s = sheet_with(("C1", "=SEQUENCE(2, 2)"), ("A1", "x"))
+    assert list(s.get_all()) == ["A1", "C1", "D1", "C2", "D2"]
+
+
+def test_an_input_with_an_empty_text_shows_the_spill_over_it_then_its_own_value():
+    s = Sheet()
+    s.set_cells_typed([("A3", {"kind": "string", "value": ""})])
+    s.set_cells([("A2", "=SEQUENCE(3)")])
+    assert (s.get_typed("A3"), s.owner_of("A3"), s.get_all()["A3"]) == (2, "A2", "2")
+    s.set_cells([("A2", "5")])
+    assert (s.get_typed("A3"), s.owner_of("A3"), s.get_all()["A3"]) == ("", None, "")
+
+
 def test_single_cell_array_is_a_plain_value():
     s = sheet_with(("A1", "=SEQUENCE(1)"))
     assert s.get("A1") == "1"
