@@ -38,12 +38,17 @@ class PositionIndex {
   static constexpr uint32_t kPageRows = 64;
   // The numbers of the 64 rows of one page of a column, by row % 64.
   using Page = std::array<uint32_t, kPageRows>;
+  // A page's key: its column and its block of 64 rows.
+  static uint64_t page_key(CellCoord cell) {
+    return uint64_t(cell.col) << 32 | cell.row / kPageRows;
+  }
 
   // The page holding `cell`; null when no cell of it was ever set. Cannot fail.
   const Page* page(CellCoord cell) const {
     const uint64_t key = page_key(cell);
     // Reads cluster (a formula reads its neighbours, a range runs down a column): the page
-    // found last is tried first.
+    // found last is tried first. (So a lookup writes: an index is not read from two threads
+    // at once, which the interpreter lock the sheets are used under ensures.)
     if (key == last_key_ && last_ != kNoPage) return &pages_[last_];
     auto it = page_of_.find(key);
     if (it == page_of_.end()) return nullptr;
@@ -72,10 +77,6 @@ class PositionIndex {
   }
 
  private:
-  static uint64_t page_key(CellCoord cell) {
-    return uint64_t(cell.col) << 32 | cell.row / kPageRows;
-  }
-
   static constexpr uint32_t kNoPage = UINT32_MAX;
 
   tsl::robin_map<uint64_t, uint32_t, PositionHash> page_of_;  // page index by page key

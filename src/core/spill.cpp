@@ -142,8 +142,11 @@ void PlacedSpills::clear() {
   links_.clear();
 }
 
+// A page's rows are the bits of one word.
+static_assert(PositionIndex::kPageRows == 64);
+
 void InputCells::add(CellCoord cell) {
-  blocks_[uint64_t(cell.col) << 32 | cell.row / 64] |= uint64_t(1) << (cell.row % 64);
+  blocks_[PositionIndex::page_key(cell)] |= uint64_t(1) << (cell.row % 64);
 }
 
 bool InputCells::any_besides_corner(CellCoord corner, uint32_t rows, uint32_t cols) const {
@@ -170,7 +173,7 @@ bool InputCells::any_besides_corner(CellCoord corner, uint32_t rows, uint32_t co
   }
   for (uint64_t col = corner.col; col < col_end; ++col)
     for (uint64_t b = corner.row / 64; b <= (row_end - 1) / 64; ++b) {
-      auto it = blocks_.find(col << 32 | b);
+      auto it = blocks_.find(PositionIndex::page_key(CellCoord{uint32_t(b * 64), uint32_t(col)}));
       if (it != blocks_.end() && (it->second & mask(col, b))) return true;
     }
   return false;

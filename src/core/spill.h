@@ -15,8 +15,8 @@
 #include <tsl/robin_map.h>
 
 #include "core/a1.h"
-#include "core/cell_values.h"
 #include "core/ordered_map.h"
+#include "core/position_index.h"
 #include "core/value.h"
 
 namespace tabrix {
@@ -110,7 +110,8 @@ class InputCells {
   void clear() { blocks_.clear(); }
 
  private:
-  tsl::robin_map<uint64_t, uint64_t, PositionHash> blocks_;  // (column, row / 64) -> bits
+  // One bit per row of each page (PositionIndex::page_key) that holds an input.
+  tsl::robin_map<uint64_t, uint64_t, PositionHash> blocks_;
 };
 
 struct SpillState {
