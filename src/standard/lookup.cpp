@@ -449,8 +449,9 @@ ArrayResult sortby(Args args, const Registry& registry) {
     const bool rows_key = by.cols == 1 && by.rows == a.rows;
     const bool cols_key = by.rows == 1 && by.cols == a.cols;
     if (!rows_key && !cols_key) return fail(value_error("SORTBY", "by_array must match array"));
-    const bool key_by_rows = rows_key && (!by_rows || *by_rows);
-    if (by_rows && *by_rows != key_by_rows)
+    // The first key decides (rows when it fits both ways); every later key must fit that way.
+    const bool key_by_rows = by_rows ? *by_rows : rows_key;
+    if (key_by_rows ? !rows_key : !cols_key)
       return fail(value_error("SORTBY", "by_arrays must all be rows or all columns"));
     by_rows = key_by_rows;
     auto order = whole_arg(args, i + 1, registry, 1);

@@ -84,6 +84,11 @@ def sheet():
         ("=EXPAND(A1, 1000, 1000)", "#SIZE! EXPAND exceeds 100000 cells"),
         ("=SORTBY(A1:A4, B1:B3)", "#VALUE! SORTBY: by_array must match array"),
         ("=SORTBY(A1:A4, B1:B4, 2)", "#VALUE! SORTBY: order must be 1 or -1"),
+        # A row key after a column key once read past the end of the shorter key.
+        ("=SORTBY({1,2,3;4,5,6}, {1,2,3}, 1, {1;2}, 1)",
+         "#VALUE! SORTBY: by_arrays must all be rows or all columns"),
+        ("=SORTBY({1,2;3,4;5,6}, {1;2;3}, 1, {1,2}, 1)",
+         "#VALUE! SORTBY: by_arrays must all be rows or all columns"),
         ("=VSTACK(SEQUENCE(60000), SEQUENCE(50000))", "#SIZE! VSTACK exceeds 100000 cells"),
     ],
 )
