@@ -773,8 +773,10 @@ PyMethodDef kSheetPersistMethods[] = {
     method<load, LoadSig, "Read a JSON file written by save, as load_dict.">(),
     method<reduce, ReduceSig, "Pickle support.">(),
     method<setstate, SetStateSig, "Pickle support.">(),
-    method<copy_method, CopySig, "An equal sheet.">(),
-    method<deepcopy_method, DeepCopySig, "An equal sheet.">(),
+    method<copy_method, CopySig,
+           "An equivalent, independent sheet (compare sheets with to_dict()).">(),
+    method<deepcopy_method, DeepCopySig,
+           "An equivalent, independent sheet (compare sheets with to_dict()).">(),
     {nullptr, nullptr, 0, nullptr},
 };
 
