@@ -11,6 +11,7 @@ status 1 for unreadable input, a bad option or a formula error, status 2 for a c
 from __future__ import annotations
 
 import argparse
+import codecs
 import csv
 import io
 import json
@@ -51,10 +52,25 @@ class _Parser(argparse.ArgumentParser):
 # Reading a sheet
 
 
-def read_text(path: str) -> str:
-    """The whole input as text: the file at `path`, or standard input for "-".
+# Workbook formats the command recognises but does not read yet: by the file's first bytes (a
+# zip archive, which an .xlsx is) or by its extension.
+ZIP_SIGNATURE = b"PK\x03\x04"
+WORKBOOK_EXTENSIONS = (".xlsx", ".xlsm")
 
-    Raises Failure when the file cannot be opened or is not UTF-8.
+
+def check_not_workbook(path: str, data: bytes, where: str) -> None:
+    """Raises Failure naming the format when the input is an .xlsx workbook."""
+    ext = os.path.splitext(path)[1].lower()
+    if data.startswith(ZIP_SIGNATURE) or ext in WORKBOOK_EXTENSIONS:
+        raise Failure(f"cannot read {where}: it is an Excel workbook (.xlsx), which is not read "
+                      "yet; save it as CSV")
+
+
+def read_text(path: str, encoding: str = "utf-8-sig") -> str:
+    """The whole input as text in `encoding` (UTF-8 by default, a byte order mark skipped): the
+    file at `path`, or standard input for "-".
+
+    Raises Failure when the file cannot be opened, is a workbook, or is not text in `encoding`.
     """
     where = "standard input" if path == "-" else path
     try:
@@ -63,11 +79,22 @@ def read_text(path: str) -> str:
         else:
             with open(path, "rb") as f:
                 data = f.read()
-        return data.decode("utf-8-sig")
+        check_not_workbook(path, data, where)
+        return data.decode(encoding)
     except OSError as e:
         raise Failure(f"cannot read {where}: {e.strerror or e}") from None
     except UnicodeDecodeError as e:
-        raise Failure(f"cannot read {where}: not UTF-8 text (byte {e.start})") from None
+        name = "UTF-8" if encoding == "utf-8-sig" else encoding
+        raise Failure(f"cannot read {where}: not {name} text (byte {e.start}); "
+                      "see --encoding") from None
+
+
+def check_encoding(name: str) -> str:
+    """The codec name of an --encoding option; Failure for one Python does not know."""
+    try:
+        return codecs.lookup(name).name
+    except LookupError:
+        raise Failure(f"--encoding: unknown encoding '{name}'") from None
 
 
 def is_json(path: str, text: str) -> bool:
@@ -150,17 +177,24 @@ def sheet_error(e: ValueError) -> Failure:
     return Failure(text, EXIT_CYCLE if text.startswith("#CIRCULAR!") else EXIT_ERROR)
 
 
-def compute(path: str, names: Sequence[str]) -> Tuple[tabrix.Sheet, List[str]]:
+def sheet_with_packs() -> tabrix.Sheet:
+    """A new sheet with every pack built into the module installed."""
+    sheet = tabrix.Sheet()
+    for pack in PACKS:
+        if hasattr(sheet, pack):
+            getattr(sheet, pack)()
+    return sheet
+
+
+def compute(path: str, names: Sequence[str],
+            encoding: str = "utf-8-sig") -> Tuple[tabrix.Sheet, List[str]]:
     """Builds the sheet of `path` with the packs, then defines `names` (after a saved sheet is
     loaded, which replaces the names it finds). Returns the sheet and the cell ids it was given.
 
     Raises Failure for unreadable input, a bad name or a cycle.
     """
-    text = read_text(path)
-    sheet = tabrix.Sheet()
-    for pack in PACKS:
-        if hasattr(sheet, pack):
-            getattr(sheet, pack)()
+    text = read_text(path, encoding)
+    sheet = sheet_with_packs()
     try:
         doc = json_document(text) if is_json(path, text) else None
         if doc is not None and is_saved_form(doc):
@@ -285,10 +319,13 @@ FORMATS: Dict[str, Callable[[Grid], str]] = {
 
 
 def run_eval(args: argparse.Namespace) -> int:
+    # The packs live on a sheet; its one-shot evaluation uses them, cells still reading empty.
+    sheet = sheet_with_packs()
+    evaluate = getattr(sheet, "_evaluate", tabrix.evaluate)
     status = 0
     for formula in args.formulas:
         try:
-            value = tabrix.evaluate(formula)
+            value = evaluate(formula)
         except ValueError as e:
             sys.stdout.flush()
             print(e, file=sys.stderr)
@@ -299,7 +336,8 @@ def run_eval(args: argparse.Namespace) -> int:
 
 
 def run_calc(args: argparse.Namespace) -> int:
-    sheet, given = compute(args.file, args.name)
+    encoding = check_encoding(args.encoding) if args.encoding else "utf-8-sig"
+    sheet, given = compute(args.file, args.name, encoding)
     grid, odd = grid_of(sheet, given)
     for cell in odd:
         print(f"tabrix: note: '{cell}' is not a canonical cell id; no reference reaches it",
@@ -321,7 +359,8 @@ def make_parser() -> argparse.ArgumentParser:
         "eval",
         help="print the value of each formula",
         description="Print the value of each formula or literal, one per line; a formula that "
-        "fails prints its error on standard error and the status is 1. References read empty.",
+        "fails prints its error on standard error and the status is 1. References read empty. "
+        "The packs built in (standard, date/time, URL) are installed, as for calc.",
     )
     p.add_argument("formulas", nargs="+", metavar="FORMULA")
     p.set_defaults(run=run_eval)
@@ -338,6 +377,8 @@ def make_parser() -> argparse.ArgumentParser:
                    help="output format (default: table)")
     p.add_argument("--name", action="append", default=[], metavar="NAME=DEFINITION",
                    help="define a name before computing (repeatable), e.g. RATE=0.2")
+    p.add_argument("--encoding", metavar="CODEC",
+                   help="text encoding of the file (default: UTF-8), e.g. latin-1 or cp1252")
     p.set_defaults(run=run_calc)
     return parser
 

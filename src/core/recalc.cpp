@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -698,6 +699,21 @@ SheetStatus Sheet::run_passes(bool full, int& passes) {
 
 namespace {
 
+// The check's own comparison of values, independent of `same_value` (which decides what a
+// pass keeps, so a fault there must not hide itself): numbers by their bits (0 and -0 differ,
+// a NaN equals the same NaN), everything else as the variant compares.
+bool identical_value(const CellValue& a, const CellValue& b) {
+  if (a.kind() != b.kind()) return false;
+  if (!a.is_number()) return a == b;
+  const double x = a.as_double(), y = b.as_double();
+  return std::memcmp(&x, &y, sizeof x) == 0;
+}
+
+bool identical_array(const ArrayValue& a, const ArrayValue& b) {
+  return a.rows == b.rows && a.cols == b.cols &&
+         std::equal(a.data.begin(), a.data.end(), b.data.begin(), b.data.end(), identical_value);
+}
+
 // Whether two maps hold the same keys in the same order with equal values.
 template <class Map, class Same>
 bool same_map(const Map& a, const Map& b, Same same) {
@@ -731,12 +747,13 @@ SheetStatus Sheet::recalculate() {
     differs = "the outcome";
   else if (passes != reference_passes)
     differs = "the number of passes";
-  else if (!same_map(values_, reference.values_, same_value))
+  else if (!same_map(values_, reference.values_, identical_value))
     differs = "the values";
   else if (!same_map(spill_.regions, reference.spill_.regions, std::equal_to<>()))
     differs = "the spill regions";
-  else if (!same_map(spill_.arrays, reference.spill_.arrays,
-                     [](const SharedArray& a, const SharedArray& b) { return same_array(*a, *b); }))
+  else if (!same_map(
+               spill_.arrays, reference.spill_.arrays,
+               [](const SharedArray& a, const SharedArray& b) { return identical_array(*a, *b); }))
     differs = "the spilled arrays";
   if (differs)
     throw std::logic_error(std::string("recalculation disagrees with the full pass in ") + differs);

@@ -2,11 +2,13 @@
 // an empty registry, every cell empty, no spill resolver and whole-column and whole-row
 // ranges reaching row 1000 and column Z.
 #include <memory>
+#include <utility>
 
 #include "core/evaluator.h"
 #include "python/args.h"
 #include "python/convert.h"
 #include "python/module.h"
+#include "python/sheet.h"
 #include "python/tables.h"
 
 namespace tabrix::py {
@@ -20,14 +22,18 @@ constexpr uint32_t kOneShotMaxCols = 26;
 PyObject* evaluate_impl(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   auto formula = one_str<EvaluateSig>(args, nargs, kwnames);
   if (!formula) return nullptr;
-  Evaluator evaluator([](CellCoord) { return CellValue(); }, std::make_shared<const Registry>(),
-                      kOneShotMaxRows, kOneShotMaxCols);
-  auto value = evaluator.evaluate(*formula);
-  if (!value) return raise_value_error(value.error().display());
-  return text_or_none(*value);
+  return evaluate_one_shot(*formula, std::make_shared<const Registry>());
 }
 
 }  // namespace
+
+PyObject* evaluate_one_shot(std::string_view formula, std::shared_ptr<const Registry> registry) {
+  Evaluator evaluator([](CellCoord) { return CellValue(); }, std::move(registry), kOneShotMaxRows,
+                      kOneShotMaxCols);
+  auto value = evaluator.evaluate(formula);
+  if (!value) return raise_value_error(value.error().display());
+  return text_or_none(*value);
+}
 
 PyMethodDef kFormulaFunctions[] = {
     method<evaluate_impl, EvaluateSig,

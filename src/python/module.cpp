@@ -3,6 +3,7 @@
 #include "python/module.h"
 
 #include <string_view>
+#include <utility>
 
 #include "python/args.h"
 #include "python/sheet.h"
@@ -15,22 +16,15 @@ namespace {
 #define TABRIX_VERSION "0+unknown"  // built outside the Python packaging
 #endif
 
-constexpr const char* kModuleDoc =
-    "A spreadsheet formula engine.\n\n"
-    "A Sheet holds cells addressed by A1 ids whose inputs are texts, numbers or formulas:\n"
-    "references and ranges, dynamic arrays that spill, named ranges, pinned values, and\n"
-    "custom functions and value types written in Python. The module functions answer what a\n"
-    "formula editor asks: one-shot evaluation, the references of a formula and their rewriting\n"
-    "when rows or columns move, token classes, the function catalog and signature help.\n\n"
-    "    >>> import tabrix\n"
-    "    >>> sheet = tabrix.Sheet()\n"
-    "    >>> sheet.set_cells([(\"A1\", \"4.5\"), (\"A2\", \"3\"), (\"A3\", \"=SUM(A1:A2)\")])\n"
-    "    >>> sheet.get(\"A3\")\n"
-    "    '7.5'\n"
-    "    >>> tabrix.evaluate(\"=ROUND(2/3, 2)\")\n"
-    "    '0.67'\n\n"
-    "The command `tabrix` (also `python -m tabrix_cli`) evaluates formulas and computes\n"
-    "sheets read from CSV, TSV or JSON files.";
+// The module's doc text is its one-line name; the overview lives in the Sheet class's
+// docstring, the README and docs/python.md.
+constexpr const char* kModuleDoc = "Python module exported as `tabrix`.";
+
+// Functions written in Python, exported after the native ones: (module, function) pairs. The
+// module is a file of the distribution installed beside this extension.
+constexpr std::pair<const char*, const char*> kPythonFunctions[] = {
+    {"_tabrix_values", "to_python"},
+};
 
 ModuleState* state_of(PyObject* module) {
   return static_cast<ModuleState*>(PyModule_GetState(module));
@@ -99,6 +93,12 @@ bool init_module(PyObject* module) {
       if (!export_object(module, all.get(), def->ml_name,
                          Ref::steal(PyCFunction_NewEx(def, module, module_name.get()))))
         return false;
+  for (auto [source, name] : kPythonFunctions) {
+    Ref imported = Ref::steal(PyImport_ImportModule(source));
+    if (!imported || !export_object(module, all.get(), name,
+                                    Ref::steal(PyObject_GetAttrString(imported.get(), name))))
+      return false;
+  }
   return PyModule_AddObjectRef(module, "__all__", all.get()) == 0;
 }
 

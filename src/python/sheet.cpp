@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/a1.h"
+#include "core/cell_limit.h"
 #include "python/args.h"
 #include "python/bridge.h"
 #include "python/convert.h"
@@ -66,6 +68,9 @@ using PinValueSig = Signature<"pin_value($self, cell_id, rows)">;
 using UnpinValueSig = Signature<"unpin_value($self, cell_id)">;
 using IsPinnedSig = Signature<"is_pinned($self, cell_id)">;
 using PinnedCellsSig = Signature<"pinned_cells($self)">;
+using RecalculateSig = Signature<"recalculate($self)">;
+using EvaluateHereSig = Signature<"_evaluate($self, formula)">;
+using GetRangeSig = Signature<"get_range($self, range, typed=False)">;
 using SheetSig = Signature<"Sheet()">;
 
 using Changes = std::vector<std::pair<std::string, PyObject*>>;
@@ -317,6 +322,64 @@ PyObject* pinned_cells(PyObject* self, PyObject* const*, Py_ssize_t nargs, PyObj
   return list.release();
 }
 
+PyObject* recalculate(PyObject* self, PyObject* const*, Py_ssize_t nargs, PyObject* kw) {
+  ExclusiveBorrow b(self);
+  if (!b.ok() || !no_args<RecalculateSig>(nargs, kw)) return nullptr;
+  return status_to_py(b.sheet().recalculate());
+}
+
+// The `tabrix` command's eval: one-shot evaluation with this sheet's packs and functions.
+PyObject* evaluate_here(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  SharedBorrow b(self);
+  if (!b.ok()) return nullptr;
+  auto formula = one_str<EvaluateHereSig>(args, nargs, kw);
+  if (!formula) return nullptr;
+  return evaluate_one_shot(*formula, b.sheet().registry());
+}
+
+// The computed values of a rectangle as rows. A range without an end row ("A:C", "A5:C") is
+// refused rather than cut at some last row, and a rectangle larger than a formula may read
+// gets the same Size failure a formula would.
+PyObject* get_range(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
+  SharedBorrow b(self);
+  if (!b.ok()) return nullptr;
+  Args<GetRangeSig> a;
+  if (!a.bind(args, nargs, kw)) return nullptr;
+  auto text = to_str(a[0]);
+  if (!text) return nullptr;
+  bool typed = false;
+  if (a[1].obj) {
+    auto flag = to_bool(a[1]);
+    if (!flag) return nullptr;
+    typed = *flag;
+  }
+  auto parsed = range::parse_range(*text);
+  if (!parsed) return raise_value_error(parsed.error().display());
+  if (parsed->unbounded())
+    return raise_value_error("unbounded range `" + parsed->normalized +
+                             "`: give its last row, as in A1:C100");
+  // parse_range orders the corners: start is the top left, end the bottom right.
+  const uint32_t top = parsed->start.row, bottom = *parsed->end_row;
+  const uint32_t left = parsed->start.col, right = parsed->end_col;
+  const uint64_t rows = uint64_t(bottom) - top + 1, cols = uint64_t(right) - left + 1;
+  if (exceeds_cell_limit(rows, cols)) return raise_value_error(cell_limit_error("range").display());
+  PyObject* (*convert)(const CellValue&) = typed ? value_to_py : display_text;
+  Ref out = Ref::steal(PyList_New(Py_ssize_t(rows)));
+  if (!out) return nullptr;
+  for (uint64_t i = 0; i < rows; ++i) {
+    PyObject* row = PyList_New(Py_ssize_t(cols));
+    if (!row) return nullptr;
+    PyList_SET_ITEM(out.get(), Py_ssize_t(i), row);
+    for (uint64_t j = 0; j < cols; ++j) {
+      const CellValue value = b.sheet().get(range::cell_id(uint32_t(top + i), uint32_t(left + j)));
+      PyObject* item = value.is_empty() && !typed ? new_str("") : convert(value);
+      if (!item) return nullptr;
+      PyList_SET_ITEM(row, Py_ssize_t(j), item);
+    }
+  }
+  return out.release();
+}
+
 PyObject* sheet_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   if (PyTuple_GET_SIZE(args) != 0 || (kwargs && PyDict_GET_SIZE(kwargs) != 0)) {
     PyErr_SetString(PyExc_TypeError, "Sheet() takes no arguments");
@@ -424,12 +487,27 @@ PyMethodDef kSheetMethods[] = {
     method<unpin_value, UnpinValueSig, "Remove the pin at cell_id, if any.">(),
     method<is_pinned, IsPinnedSig, "True when cell_id is a pin anchor.">(),
     method<pinned_cells, PinnedCellsSig, "The pin anchors, sorted as text.">(),
+    method<recalculate, RecalculateSig,
+           "Recalculate every cell now, for formulas entered before the functions they call\n"
+           "were registered (registering does not recalculate). Raises ValueError for a\n"
+           "cycle, as set_cells does.">(),
+    method<evaluate_here, EvaluateHereSig,
+           "tabrix.evaluate with this sheet's registered functions and types (cells still\n"
+           "read empty); used by the `tabrix eval` command.">(),
+    method<get_range, GetRangeSig,
+           "The computed values of a rectangle (\"A1:C10\") as a list of rows: texts as get\n"
+           "gives them (\"\" for an empty cell), or with typed=True typed values as get_typed\n"
+           "gives them (None for empty). Raises ValueError for a range without an end row\n"
+           "(\"A:C\") and for one of more than 100000 cells.">(),
     {nullptr, nullptr, 0, nullptr},
 };
 
+// The class's docstring is also the module's overview (the module's own doc text is one line).
 constexpr const char* kSheetDoc = SheetSig::kDoc<
-    "One sheet of cells addressed by A1 ids (\"B12\"), with formulas, dynamic arrays that\n"
-    "spill, workbook-global named ranges and pinned values.\n\n"
+    "One sheet of a spreadsheet formula engine: cells addressed by A1 ids (\"B12\") whose\n"
+    "inputs are texts, numbers or formulas, with references and ranges, dynamic arrays that\n"
+    "spill, workbook-global named ranges, pinned values, and custom functions and value types\n"
+    "written in Python.\n\n"
     "Every change recalculates the whole sheet before it returns, so reads always see\n"
     "computed values:\n\n"
     "    >>> sheet = Sheet()\n"
@@ -440,7 +518,18 @@ constexpr const char* kSheetDoc = SheetSig::kDoc<
     "    >>> sheet\n"
     "    <tabrix.Sheet: 2 inputs, 1 name, 0 pins>\n\n"
     "A cycle raises ValueError and leaves the inputs stored. Custom functions and value\n"
-    "types written in Python are added with register_function and register_type.">.data();
+    "types written in Python are added with register_function and register_type; the packs\n"
+    "built in with register_standard (PMT, XLOOKUP, SUMIFS ...), register_datetime (DATE,\n"
+    "dates, times, spans) and register_url. Registering does not recalculate: formulas\n"
+    "entered before are brought up to date by the next change or by recalculate().\n\n"
+    "The module's functions answer what a formula editor asks: one-shot evaluation, the\n"
+    "references of a formula and their rewriting when rows or columns move, token classes,\n"
+    "the function catalog and signature help.\n\n"
+    "    >>> import tabrix\n"
+    "    >>> tabrix.evaluate(\"=ROUND(2/3, 2)\")\n"
+    "    '0.67'\n\n"
+    "The command `tabrix` (also `python -m tabrix_cli`) evaluates formulas and computes\n"
+    "sheets read from CSV, TSV or JSON files.">.data();
 
 PyObject* make_sheet_type() {
   static std::vector<PyMethodDef> methods;

@@ -65,6 +65,10 @@ bool pack_installed(const Sheet& sheet, const Pack& pack);
 // Creates the Sheet type (a new reference), or null with an exception.
 PyObject* make_sheet_type();
 
+// One-shot evaluation as the module's `evaluate` does it, with the functions and types of
+// `registry` (formula.cpp): the text form, None, or ValueError with the failure's text.
+PyObject* evaluate_one_shot(std::string_view formula, std::shared_ptr<const Registry> registry);
+
 // Raises ValueError with the display text of a sheet failure when there is one; returns
 // None otherwise (a new reference) or null.
 PyObject* status_to_py(const SheetStatus& status);

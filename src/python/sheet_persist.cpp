@@ -11,12 +11,16 @@
 // and JSON objects carry none. Custom Python functions and types are not part of it; pickles
 // carry them beside it.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,8 +45,24 @@ bool set_item(PyObject* dict, const char* key, Ref value) {
   return value && PyDict_SetItemString(dict, key, value.get()) == 0;
 }
 
+// The texts that stand for the numbers JSON has no literal for, in the saved form.
+constexpr std::pair<const char*, double> kNonFinite[] = {
+    {"NaN", std::numeric_limits<double>::quiet_NaN()},
+    {"Infinity", std::numeric_limits<double>::infinity()},
+    {"-Infinity", -std::numeric_limits<double>::infinity()},
+};
+
+// The "value" of a number payload: a float, or in the saved form (`json_safe`) one of the
+// texts above for NaN and the infinities, which strict JSON cannot hold as numbers.
+Ref number_value(double x, bool json_safe) {
+  if (!json_safe || std::isfinite(x)) return Ref::steal(PyFloat_FromDouble(x));
+  return Ref::steal(new_str(std::isnan(x) ? kNonFinite[0].first
+                            : x > 0       ? kNonFinite[1].first
+                                          : kNonFinite[2].first));
+}
+
 // The typed payload dict that set_cells_typed turns back into the same value.
-Ref payload_of(const CellValue& v) {
+Ref payload_of(const CellValue& v, bool json_safe = false) {
   Ref d = Ref::steal(PyDict_New());
   if (!d) return d;
   bool ok = true;
@@ -53,7 +73,7 @@ Ref payload_of(const CellValue& v) {
       break;
     case CellValue::Kind::Number:
       ok = set_item(d.get(), "kind", Ref::steal(new_str("number"))) &&
-           set_item(d.get(), "value", Ref::steal(PyFloat_FromDouble(v.as_double())));
+           set_item(d.get(), "value", number_value(v.as_double(), json_safe));
       break;
     case CellValue::Kind::Boolean:
       ok = set_item(d.get(), "kind", Ref::steal(new_str("boolean"))) &&
@@ -76,7 +96,7 @@ Ref payload_of(const CellValue& v) {
 
 Ref input_to_py(const CellInput& input) {
   if (auto* raw = std::get_if<std::string>(&input)) return Ref::steal(new_str(*raw));
-  return payload_of(std::get<CellValue>(input));
+  return payload_of(std::get<CellValue>(input), true);
 }
 
 Ref pair(Ref a, Ref b) {
@@ -182,11 +202,31 @@ bool each_pair(PyObject* list, const char* key, F&& visit) {
   return true;
 }
 
+// A number payload whose value is one of the saved form's texts for NaN and the infinities.
+// (Forms written before those texts hold the bare NaN / Infinity tokens, which json.loads
+// reads as floats, so they load through the ordinary payload.)
+std::optional<double> saved_non_finite(PyObject* obj) {
+  if (!PyDict_Check(obj)) return std::nullopt;
+  // Held: a key's __eq__ run by the second lookup may remove the first entry.
+  Ref kind = Ref::borrow(PyDict_GetItemString(obj, "kind"));
+  Ref value = Ref::borrow(PyDict_GetItemString(obj, "value"));
+  if (!kind || !value || !PyUnicode_Check(kind.get()) || !PyUnicode_Check(value.get()) ||
+      PyUnicode_CompareWithASCIIString(kind.get(), "number") != 0)
+    return std::nullopt;
+  for (auto [text, x] : kNonFinite)
+    if (PyUnicode_CompareWithASCIIString(value.get(), text) == 0) return x;
+  return std::nullopt;
+}
+
 bool read_input(Loaded& out, const std::string& where, std::string id, PyObject* obj) {
   if (PyUnicode_Check(obj)) {
     auto text = to_str({obj, "inputs"});
     if (!text) return false;
     out.contents.inputs.emplace_back(std::move(id), CellInput(std::string(*text)));
+    return true;
+  }
+  if (auto x = saved_non_finite(obj)) {
+    out.contents.inputs.emplace_back(std::move(id), CellInput(CellValue::number(*x)));
     return true;
   }
   auto input = payload_to_input(obj);
@@ -329,9 +369,10 @@ std::optional<Loaded> read_saved_form(PyObject* d) {
 
 // Installs the listed packs that are missing, then replaces the contents. Every pack is tried
 // on a copy of the registry first, so a pack that cannot be installed changes nothing. A
-// cycle among the loaded cells is part of the sheet loaded, not a failure to load it: it is
-// not reported, as pin_value does not report one (every saved form loads, pickles included).
-PyObject* apply_loaded(Sheet& sheet, Loaded loaded) {
+// cycle among the loaded cells leaves the sheet loaded and, with `report_cycle`, raises
+// ValueError with the same text set_cells gives for it. Unpickling does not report it: a
+// pickle reproduces a sheet, cycle included, as the sheet it was taken from held it.
+PyObject* apply_loaded(Sheet& sheet, Loaded loaded, bool report_cycle) {
   std::vector<const Pack*> missing;
   for (const Pack* pack : loaded.packs)
     if (!pack_installed(sheet, *pack) &&
@@ -345,8 +386,9 @@ PyObject* apply_loaded(Sheet& sheet, Loaded loaded) {
                                  status.error().display());
     for (const Pack* pack : missing) pack->install(sheet);
   }
-  sheet.replace_contents(std::move(loaded.contents));
-  Py_RETURN_NONE;
+  SheetStatus status = sheet.replace_contents(std::move(loaded.contents));
+  if (!report_cycle) Py_RETURN_NONE;
+  return status_to_py(status);
 }
 
 // ---- Methods ----
@@ -400,7 +442,7 @@ PyObject* load_dict(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyO
   if (!a.bind(args, nargs, kw)) return nullptr;
   auto loaded = read_saved_form(a[0].obj);
   if (!loaded) return nullptr;
-  return apply_loaded(b.sheet(), std::move(*loaded));
+  return apply_loaded(b.sheet(), std::move(*loaded), true);
 }
 
 // The file system path of a str or os.PathLike argument, as bytes.
@@ -414,6 +456,18 @@ Ref call_json(const char* function, PyObject* arg) {
   Ref json = Ref::steal(PyImport_ImportModule("json"));
   if (!json) return json;
   return Ref::steal(PyObject_CallMethod(json.get(), function, "O", arg));
+}
+
+// json.dumps(form, allow_nan=False): the saved form holds no NaN or infinity (they are
+// written as texts), so the file is JSON that every reader accepts.
+Ref call_json_dumps(PyObject* form) {
+  Ref json = Ref::steal(PyImport_ImportModule("json"));
+  if (!json) return json;
+  Ref dumps = Ref::steal(PyObject_GetAttrString(json.get(), "dumps"));
+  Ref args = Ref::steal(PyTuple_Pack(1, form));
+  Ref kwargs = Ref::steal(Py_BuildValue("{s:O}", "allow_nan", Py_False));
+  if (!dumps || !args || !kwargs) return Ref();
+  return Ref::steal(PyObject_Call(dumps.get(), args.get(), kwargs.get()));
 }
 
 PyObject* raise_os_error(const std::string& path) {
@@ -432,6 +486,65 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
+// The file a save writes: the path itself, or for a symbolic link the file it finally points
+// to (which may not exist yet), so that saving through a link updates the linked file and
+// keeps the link. Null with OSError raised when a link cannot be read or the chain is too long.
+std::optional<std::string> save_target(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string link(size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+    if (n < 0) {
+      raise_os_error(path);
+      return std::nullopt;
+    }
+    link.resize(size_t(n));
+    if (!link.empty() && link[0] == '/') {
+      path = std::move(link);
+    } else {
+      const size_t slash = path.rfind('/');
+      path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + link;
+    }
+  }
+  errno = ELOOP;
+  raise_os_error(path);
+  return std::nullopt;
+}
+
+// Creates a new file beside `target` under a free name ("{target}.XXXXXX") for writing. The
+// mode 0666 is filtered by the umask as any new file is; an existing target's mode (and, where
+// permitted, its owner) is then copied, so replacing a file keeps its permissions.
+int create_temp(const std::string& target, std::string& temp) {
+  struct stat old;
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  std::random_device seed;
+  std::mt19937 random(seed());
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = target + ".";
+    for (int i = 0; i < 6; ++i) temp += kLetters[random() % (sizeof kLetters - 1)];
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0 || !exists) return fd;
+    if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
+        ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      // Not permitted (the file belongs to someone else): the new file keeps our ownership.
+    }
+    if (::fchmod(fd, old.st_mode & 07777) != 0) {
+      const int saved = errno;
+      ::close(fd);
+      ::unlink(temp.c_str());
+      errno = saved;
+      return -1;
+    }
+    return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 PyObject* save(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   SharedBorrow b(self);
   if (!b.ok()) return nullptr;
@@ -442,29 +555,25 @@ PyObject* save(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
   const std::string path = PyBytes_AS_STRING(path_bytes.get());
   Ref form = saved_form(b.sheet());
   if (!form) return nullptr;
-  // The text goes to a new file beside the target, which then replaces the target in one
-  // rename: a failure at any point leaves the old file as it was.
-  std::string temp = path + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return raise_os_error(path);
-  auto discard = [&] {
-    ::close(fd);
-    ::unlink(temp.c_str());
-  };
-  Ref text = call_json("dumps", form.get());
+  Ref text = call_json_dumps(form.get());
   Py_ssize_t size = 0;
   const char* data = text ? PyUnicode_AsUTF8AndSize(text.get(), &size) : nullptr;
-  if (!data) {
-    discard();
-    return nullptr;
-  }
+  if (!data) return nullptr;
+  auto target = save_target(path);
+  if (!target) return nullptr;
+  // The text goes to a new file beside the target, which then replaces the target in one
+  // rename: a failure at any point leaves the old file as it was.
+  std::string temp;
+  int fd = create_temp(*target, temp);
+  if (fd < 0) return raise_os_error(path);
   if (!write_all(fd, std::string_view(data, size_t(size))) || ::fsync(fd) != 0) {
     const int saved = errno;
-    discard();
+    ::close(fd);
+    ::unlink(temp.c_str());
     errno = saved;
     return raise_os_error(path);
   }
-  if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+  if (::close(fd) != 0 || ::rename(temp.c_str(), target->c_str()) != 0) {
     const int saved = errno;
     ::unlink(temp.c_str());
     errno = saved;
@@ -504,7 +613,7 @@ PyObject* load(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
   if (!form) return nullptr;
   auto loaded = read_saved_form(form.get());
   if (!loaded) return nullptr;
-  return apply_loaded(b.sheet(), std::move(*loaded));
+  return apply_loaded(b.sheet(), std::move(*loaded), true);
 }
 
 // ---- Pickle and copy ----
@@ -613,7 +722,7 @@ PyObject* setstate(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyOb
   }
   ExclusiveBorrow b(self);
   if (!b.ok()) return nullptr;
-  return apply_loaded(b.sheet(), std::move(*loaded));
+  return apply_loaded(b.sheet(), std::move(*loaded), false);
 }
 
 // A new sheet with the same contents that shares the registry: handlers and functions never
@@ -655,13 +764,19 @@ PyMethodDef kSheetPersistMethods[] = {
     method<load_dict, LoadDictSig,
            "Replace inputs, names and pins with those of a saved form, install its missing\n"
            "packs and recalculate once. A malformed form raises ValueError naming what is\n"
-           "wrong and where, and changes nothing.">(),
-    method<save, SaveSig, "Write the saved form as JSON; the file is replaced in one step.">(),
+           "wrong and where, and changes nothing. A cycle among the loaded formulas raises\n"
+           "ValueError as set_cells does, with the sheet loaded.">(),
+    method<save, SaveSig,
+           "Write the saved form as strict JSON; the file is replaced in one step and keeps\n"
+           "its permissions (a new file gets 0666 less the umask); a symbolic link is\n"
+           "followed and the file it points to is replaced.">(),
     method<load, LoadSig, "Read a JSON file written by save, as load_dict.">(),
     method<reduce, ReduceSig, "Pickle support.">(),
     method<setstate, SetStateSig, "Pickle support.">(),
-    method<copy_method, CopySig, "An equal sheet.">(),
-    method<deepcopy_method, DeepCopySig, "An equal sheet.">(),
+    method<copy_method, CopySig,
+           "An equivalent, independent sheet (compare sheets with to_dict()).">(),
+    method<deepcopy_method, DeepCopySig,
+           "An equivalent, independent sheet (compare sheets with to_dict()).">(),
     {nullptr, nullptr, 0, nullptr},
 };
 

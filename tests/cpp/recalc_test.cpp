@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../fuzz/sheet_script.h"
 #include "core/sheet.h"
@@ -84,6 +86,99 @@ TEST(Recalc, ReadersOfSpilledCellsFollowTheSpill) {
     ASSERT_FALSE(sheet.set_cells({{"B2", "=SEQUENCE(4,3,2)"}}));
     EXPECT_NE(sheet.get("A10"), CellValue::number(c.expected));
   }
+}
+
+// Where an array may spill: a cell with a non-empty input, a region placed earlier in the
+// pass (another formula's spill, or a pin larger than one cell) blocks it and its anchor shows
+// #SPILL!, writing nothing; what was placed first keeps its cells. Placement follows the
+// evaluation order, which for independent cells is the order of their inputs, pin anchors
+// without an input last.
+TEST(Recalc, SpillsStopAtInputsAndAtRegionsPlacedFirst) {
+  const CellValue spill = CellValue::error(FormulaError::spill());
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> inputs;
+    const char* pin;  // anchor of the pin [["p"], ["q"]], or null
+    const char* blocked;
+    const char* placed;  // the anchor that spills, or null
+    const char* cell;    // a cell of the overlap and the value it shows
+    CellValue shows;
+  } cases[] = {
+      {"a literal in the way",
+       {{"A1", "=SEQUENCE(3)"}, {"A3", "x"}},
+       nullptr,
+       "A1",
+       nullptr,
+       "A3",
+       CellValue::string("x")},
+      {"a formula in the way, even one showing nothing",
+       {{"A1", "=SEQUENCE(3)"}, {"A2", "=Z9"}},
+       nullptr,
+       "A1",
+       nullptr,
+       "A2",
+       CellValue::empty()},
+      {"the spill placed first wins",
+       {{"B2", "=SEQUENCE(1,3)"}, {"C1", "=SEQUENCE(3)"}},
+       nullptr,
+       "C1",
+       "B2",
+       "C2",
+       CellValue::number(2)},
+      {"the other order",
+       {{"C1", "=SEQUENCE(3)"}, {"B2", "=SEQUENCE(1,3)"}},
+       nullptr,
+       "B2",
+       "C1",
+       "C2",
+       CellValue::number(2)},
+      {"a pin placed first blocks a spill",
+       {{"C1", "=1"}, {"B2", "=SEQUENCE(1,3)"}},
+       "C1",
+       "B2",
+       "C1",
+       "C2",
+       CellValue::string("q")},
+      {"a spill placed first blocks a pin",
+       {{"B2", "=SEQUENCE(1,3)"}},
+       "C1",
+       "C1",
+       "B2",
+       "C2",
+       CellValue::number(2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sheet sheet;
+    if (c.pin) {
+      ASSERT_FALSE(sheet.pin_value(c.pin, {{CellValue::string("p")}, {CellValue::string("q")}}));
+    }
+    ASSERT_FALSE(sheet.set_cells(c.inputs));
+    EXPECT_EQ(sheet.get(c.blocked), spill);
+    EXPECT_EQ(sheet.spill_at(c.blocked), nullptr);
+    EXPECT_EQ(sheet.get(c.cell), c.shows);
+    const std::string* owner = sheet.owner_of(c.cell);
+    if (c.placed) {
+      ASSERT_NE(sheet.spill_at(c.placed), nullptr);
+      ASSERT_NE(owner, nullptr);
+      EXPECT_EQ(*owner, c.placed);
+    } else {
+      EXPECT_EQ(owner, nullptr);
+    }
+    // The blocked array wrote none of its cells beyond the overlap either.
+    const std::string beyond = c.blocked == std::string("A1")   ? "A3"
+                               : c.blocked == std::string("B2") ? "D2"
+                                                                : "C3";
+    if (beyond != c.cell) {
+      EXPECT_EQ(sheet.get(beyond), CellValue::empty()) << beyond;
+    }
+  }
+  // The blocker goes, and the next recalculation places the array.
+  Sheet sheet;
+  ASSERT_FALSE(sheet.set_cells({{"A1", "=SEQUENCE(3)"}, {"A3", "x"}}));
+  ASSERT_FALSE(sheet.set_cells({{"A3", ""}}));
+  EXPECT_EQ(sheet.get("A3"), CellValue::number(3));
+  ASSERT_NE(sheet.spill_at("A1"), nullptr);
 }
 
 // The packs written in C++ declare every function and handler native, so that formulas

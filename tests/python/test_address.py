@@ -9,16 +9,24 @@ import pytest
 import tabrix
 
 
+# The module's contents in their order, then the functions added beside them.
+EXPORTED = [
+    "Sheet", "evaluate", "extract_refs", "formula_tokens", "rewrite_refs_for_deletion",
+    "adjust_refs_for_deletion", "adjust_refs_for_insertion",
+    "adjust_refs_for_column_block_move", "adjust_refs_for_column_block_move_data_following",
+    "adjust_refs_for_row_block_move", "adjust_refs_for_row_block_move_data_following",
+    "shift_formula_refs", "parse_range", "is_unbounded_range", "parse_cell_id", "col_to_index",
+    "index_to_col", "cell_id", "list_functions", "signature_help",
+]
+ADDED = {"to_python"}
+
+
 def test_module_frame():
+    assert tabrix.__doc__ == "Python module exported as `tabrix`."
     assert tabrix.__version__ == importlib.metadata.version("tabrix")
-    assert tabrix.__all__ == [
-        "Sheet", "evaluate", "extract_refs", "formula_tokens", "rewrite_refs_for_deletion",
-        "adjust_refs_for_deletion", "adjust_refs_for_insertion",
-        "adjust_refs_for_column_block_move", "adjust_refs_for_column_block_move_data_following",
-        "adjust_refs_for_row_block_move", "adjust_refs_for_row_block_move_data_following",
-        "shift_formula_refs", "parse_range", "is_unbounded_range", "parse_cell_id", "col_to_index",
-        "index_to_col", "cell_id", "list_functions", "signature_help",
-    ]
+    assert tabrix.__all__[:len(EXPORTED)] == EXPORTED
+    added = tabrix.__all__[len(EXPORTED):]
+    assert ADDED <= set(added) and len(set(added)) == len(added)
     for name in tabrix.__all__:
         assert hasattr(tabrix, name)
     assert issubclass(tabrix.PanicException, BaseException)
@@ -44,7 +52,9 @@ def test_text_signatures(func, params):
 
 def public_callables():
     sheet = tabrix.Sheet()
-    funcs = [getattr(tabrix, name) for name in tabrix.__all__ if name != "Sheet"]
+    # Functions written in Python (to_python) bind their arguments as Python does.
+    funcs = [getattr(tabrix, name) for name in tabrix.__all__
+             if name != "Sheet" and not inspect.isfunction(getattr(tabrix, name))]
     return funcs + [getattr(sheet, name) for name in dir(tabrix.Sheet) if not name.startswith("_")]
 
 

@@ -128,6 +128,11 @@ FAILURES = [
     (["calc", "-"], b"=A1+B1,=A1\n", 2, "tabrix: #CIRCULAR! Cycle detected involving: A1, B1"),
     (["calc", "no/such.csv"], b"", 1, "tabrix: cannot read no/such.csv: No such file or directory"),
     (["calc", "-"], b"\xff\xfe", 1, "tabrix: cannot read standard input: not UTF-8 text (byte 0)"),
+    (["calc", "-"], b"PK\x03\x04\x14\x00\x06\x00", 1,
+     "tabrix: cannot read standard input: it is an Excel workbook (.xlsx), which is not read yet"),
+    (["calc", "-", "--encoding", "latin-9x"], b"", 1, "tabrix: --encoding: unknown encoding 'latin-9x'"),
+    (["calc", "-", "--encoding", "ascii"], b"caf\xe9", 1,
+     "tabrix: cannot read standard input: not ascii text (byte 3)"),
     (["calc", "-"], b'a,"b\n', 1, "tabrix: line 1: unexpected end of data"),
     (["calc", "-"], b"{1}", 1, "tabrix: not valid JSON: Expecting property name enclosed in "
                                "double quotes: line 1 column 2 (char 1)"),
@@ -164,6 +169,44 @@ def test_help_and_version_return_a_status(cli):
     assert cli("--version") == (0, f"tabrix {tabrix.__version__}\n", "")
     status, out, _ = cli("calc", "--help")
     assert status == 0 and out.startswith("usage: tabrix calc")
+
+
+@pytest.mark.parametrize("name, data", [
+    ("book.xlsx", b"PK\x03\x04\x14\x00\x06\x00rest of a zip"),
+    ("book.xlsm", b"PK\x03\x04"),
+    ("book.xlsx", b"not even a zip"),  # the extension alone tells
+    ("book.csv", b"PK\x03\x04\x14\x00"),  # the signature alone tells
+])
+def test_calc_names_a_workbook_it_cannot_read(cli, tmp_path, name, data):
+    path = tmp_path / name
+    path.write_bytes(data)
+    status, out, err = cli("calc", str(path))
+    assert (status, out) == (1, "")
+    assert err == (f"tabrix: cannot read {path}: it is an Excel workbook (.xlsx), which is not "
+                   "read yet; save it as CSV\n")
+
+
+@pytest.mark.parametrize("encoding", ["latin-1", "ISO-8859-1", "cp1252"])
+def test_calc_reads_other_encodings(cli, tmp_path, encoding):
+    path = tmp_path / "latin.csv"
+    path.write_bytes('café;=A1&"!"\nnaïve;=B1&A2\n'.encode(encoding))
+    status, out, err = cli("calc", str(path), "--format", "json", "--encoding", encoding)
+    assert (status, err) == (0, "")
+    assert json.loads(out) == {"A1": "café", "B1": "café!", "A2": "naïve", "B2": "café!naïve"}
+    # Without the option the same bytes are not UTF-8, and the message points to it.
+    status, _, err = cli("calc", str(path))
+    assert (status, err) == (1, f"tabrix: cannot read {path}: not UTF-8 text (byte 3); "
+                                "see --encoding\n")
+
+
+def test_eval_has_the_packs_calc_has(cli):
+    rate, n, principal = 0.05 / 12, 360, 200000
+    payment = -principal * rate / (1 - (1 + rate) ** -n)
+    status, out, err = cli("eval", "=PMT(0.05/12,360,200000)", "=YEAR(DATE(2024,2,29)+DAYS(366))",
+                           '=URL_HOST("https://example.com/a")', '=XLOOKUP(2,{1,2},{"a","b"})')
+    assert (status, err) == (0, "")
+    lines = out.splitlines()
+    assert abs(float(lines[0]) - payment) < 1e-9 and lines[1:] == ["2025", "example.com", "b"]
 
 
 def test_eval_prints_values_and_errors(cli):

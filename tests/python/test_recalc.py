@@ -88,6 +88,32 @@ def test_kept_results_follow_changes_through_chains_and_spills():
         assert got == expected, a1
 
 
+@pytest.mark.skipif(not hasattr(Sheet, "register_standard"), reason="no standard pack")
+def test_a_typed_value_replaced_by_a_same_looking_one_of_another_kind():
+    # Each typed input shows the same text as the one before it, but is of another kind: the
+    # readers of A1 must see the new kind, not keep what they computed from the old one.
+    s = Sheet()
+    s.register_standard()
+    s.set_cells([("B1", "=ISTEXT(A1)"), ("C1", "=ISNUMBER(A1)"), ("D1", "=ISLOGICAL(A1)"),
+                 ("E1", "=A1")])
+    steps = [
+        ({"kind": "number", "value": 5}, "number", 5),
+        ({"kind": "string", "value": "5"}, "text", "5"),
+        ({"kind": "number", "value": 5}, "number", 5),
+        ({"kind": "raw", "value": "5"}, "number", 5),
+        ({"kind": "string", "value": "5"}, "text", "5"),
+        ({"kind": "boolean", "value": True}, "logical", True),
+        ({"kind": "string", "value": "TRUE"}, "text", "TRUE"),
+        ({"kind": "boolean", "value": True}, "logical", True),
+        ({"kind": "number", "value": 1}, "number", 1),
+    ]
+    for payload, kind, typed in steps:
+        s.set_cells_typed([("A1", payload)])
+        flags = [s.get(c) for c in ("B1", "C1", "D1")]
+        assert flags == [str(kind == k).upper() for k in ("text", "number", "logical")], payload
+        assert (type(s.get_typed("E1")), s.get_typed("E1")) == (type(typed), typed), payload
+
+
 def test_texts_stop_at_32_mib():
     half = "x" * (1 << 24)
     s = Sheet()

@@ -415,6 +415,88 @@ def test_pinned_cells_sorted_as_text():
 
 # --- the Python surface -----------------------------------------------------------------------
 
+# --- recalculate and get_range ----------------------------------------------------------------
+
+def test_recalculate_brings_formulas_entered_before_a_function_up_to_date():
+    s = sheet_with(("A1", "=LATE(2)"), ("B1", "=A1"), ("C1", "=LATE(1)+1"))
+    s.register_function("LATE", lambda args: args[0] * 10)
+    before = [s.get(c) for c in ("A1", "B1", "C1")]
+    assert before == ["#NAME?"] * 3  # registering does not recalculate
+    assert s.recalculate() is None
+    assert [s.get(c) for c in ("A1", "B1", "C1")] == ["20", "20", "11"]
+    assert list(inspect.signature(Sheet.recalculate).parameters) == ["self"]
+
+
+def test_recalculate_reports_a_cycle_as_set_cells_does():
+    s = Sheet()
+    with pytest.raises(ValueError) as first:
+        s.set_cells([("A1", "=B1"), ("B1", "=A1")])
+    with pytest.raises(ValueError) as again:
+        s.recalculate()
+    assert str(again.value) == str(first.value) == "#CIRCULAR! Cycle detected involving: A1, B1"
+
+
+def test_recalculate_takes_the_exclusive_borrow():
+    s = Sheet()
+    seen = []
+
+    def reenter(args):
+        try:
+            s.recalculate()
+        except RuntimeError as e:
+            seen.append(str(e))
+        return 1
+
+    s.register_function("REENTER", reenter)
+    s.set_cells([("A1", "=REENTER()")])
+    assert seen == ["Already borrowed"]
+
+
+GRID = [("A1", "1"), ("B1", "x"), ("C1", "=A1+1"), ("A2", "TRUE"), ("C2", "=1/0"),
+        ("E1", "=SEQUENCE(2,2)")]
+
+
+@pytest.mark.parametrize("rng, texts, typed", [
+    ("A1:C2", [["1", "x", "2"], ["TRUE", "", "#DIV/0!"]], [[1, "x", 2], [True, None, "#DIV/0!"]]),
+    ("C2:A1", [["1", "x", "2"], ["TRUE", "", "#DIV/0!"]], [[1, "x", 2], [True, None, "#DIV/0!"]]),
+    ("b1:b1", [["x"]], [["x"]]),
+    ("E2:G2", [["3", "4", ""]], [[3, 4, None]]),  # spilled cells read like any other
+    ("Z9:Z10", [[""], [""]], [[None], [None]]),
+    ("$A$1:$A$2", [["1"], ["TRUE"]], [[1], [True]]),
+])
+def test_get_range_reads_any_rectangle(rng, texts, typed):
+    s = sheet_with(*GRID)
+    assert s.get_range(rng) == texts
+    assert s.get_range(rng, typed=False) == texts
+    got = s.get_range(range=rng, typed=True)
+    assert got == typed
+    assert [[type(v) for v in row] for row in got] == [[type(v) for v in row] for row in typed]
+
+
+@pytest.mark.parametrize("rng, message", [
+    ("A:C", "unbounded range `A:C`: give its last row, as in A1:C100"),
+    ("A5:C", "unbounded range `A5:C`: give its last row, as in A1:C100"),
+    ("A1", "UnknownShape: input does not match any supported range form"),
+    ("", "Empty: range string is empty"),
+    ("A1:B50001", "#SIZE! range exceeds 100000 cells"),
+    ("A1:XFD1048576", "#SIZE! range exceeds 100000 cells"),
+])
+def test_get_range_refuses_unbounded_and_oversized_ranges(rng, message):
+    with pytest.raises(ValueError) as info:
+        Sheet().get_range(rng)
+    assert str(info.value) == message
+
+
+def test_get_range_at_the_size_limit_and_argument_errors():
+    s = sheet_with(("A100000", "7"))
+    rows = s.get_range("A1:A100000", typed=True)
+    assert len(rows) == 100000 and rows[-1] == [7] and rows[0] == [None]
+    with pytest.raises(TypeError, match="argument 'range'"):
+        s.get_range(5)
+    with pytest.raises(TypeError, match="argument 'typed'"):
+        s.get_range("A1:A2", typed="yes")
+
+
 def test_signatures_and_argument_errors():
     assert list(inspect.signature(Sheet.set_cells).parameters) == ["self", "changes"]
     assert list(inspect.signature(Sheet.pin_value).parameters) == ["self", "cell_id", "rows"]

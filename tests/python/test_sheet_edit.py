@@ -92,15 +92,29 @@ def test_edits_agree_with_the_rewriters_by_hand(seed):
     for _ in range(4):
         method, args, model = edits(rng)
         expected = model_edit(s.to_dict(), *model)
+        cycle = None
         try:
             summary = getattr(s, method)(*args)
             assert set(summary) == {"cells_moved", "cells_removed", "formulas_rewritten"}
         except ValueError as e:  # a cycle the sheet had: the edit is stored all the same
-            assert str(e).startswith("#CIRCULAR! Cycle detected involving: ")
+            cycle = str(e)
+            assert cycle.startswith("#CIRCULAR! Cycle detected involving: ")
         fresh = fresh_like(driver)
-        fresh.load_dict(json.loads(text(expected)))
+        loaded = load_reporting(fresh, json.loads(text(expected)))
+        # A cycle the edit reported is reported by loading its result the same way.
+        assert loaded == cycle if cycle else loaded is None or loaded.startswith("#CIRCULAR!"), (method, args)
         assert text(s.to_dict()) == text(expected), (method, args)
         assert values(s) == values(fresh), (method, args)
+
+
+def load_reporting(sheet, form):
+    """Loads a saved form; the text of the cycle it reports, or None. (An edit made while a
+    pin closes a cycle does not report it, as pin_value does not; loading reports it.)"""
+    try:
+        sheet.load_dict(form)
+    except ValueError as e:
+        return str(e)
+    return None
 
 
 def model_copy(form, r0, c0, r1, c1, tr, tc):
@@ -144,13 +158,17 @@ def test_copy_range_agrees_with_the_shift_by_hand(seed):
         tr, tc = rng.randint(0, 7), rng.randint(0, 6)
         source = f"{tabrix.cell_id(r0, c0)}:{tabrix.cell_id(r1, c1)}"
         expected = model_copy(s.to_dict(), r0, c0, r1, c1, tr, tc)
+        cycle = None
         try:
             s.copy_range(source, tabrix.cell_id(tr, tc))
         except ValueError as e:  # a cycle, made or met: the paste is stored all the same
-            assert str(e).startswith("#CIRCULAR! Cycle detected involving: ")
+            cycle = str(e)
+            assert cycle.startswith("#CIRCULAR! Cycle detected involving: ")
         assert text(s.to_dict()) == text(expected), (source, tr, tc)
         fresh = fresh_like(driver)
-        fresh.load_dict(json.loads(text(expected)))
+        loaded = load_reporting(fresh, json.loads(text(expected)))
+        # A cycle the edit reported is reported by loading its result the same way.
+        assert loaded == cycle if cycle else loaded is None or loaded.startswith("#CIRCULAR!"), (source, tr, tc)
         assert values(s) == values(fresh), (source, tr, tc)
 
 

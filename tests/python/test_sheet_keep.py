@@ -7,6 +7,7 @@ hand to the saved form and loads the result into a fresh sheet.
 """
 import copy
 import json
+import math
 import os
 import pickle
 
@@ -66,17 +67,25 @@ def test_get_input_and_inputs_follow_what_was_stored():
 # ---- Round trips over random sheets ----
 
 
+def loading(load, driver):
+    """Runs a load; a cycle among the loaded cells is reported, and only when there is one."""
+    try:
+        load()
+    except ValueError as e:
+        assert driver.cycle is not None and str(e).startswith("#CIRCULAR! Cycle detected involving: ")
+
+
 def round_trips():
     def by_dict(s, d):
         t = fresh_like(d)
-        t.load_dict(s.to_dict())
+        loading(lambda: t.load_dict(s.to_dict()), d)
         return t
 
     def by_file(s, d, tmp_path):
         path = tmp_path / "sheet.json"
         s.save(path)
         t = fresh_like(d)
-        t.load(str(path))
+        loading(lambda: t.load(str(path)), d)
         return t
 
     return {
@@ -112,7 +121,7 @@ def test_saved_form_shape():
     s.pin_value("D4", [["a", "b"]])
     assert s.to_dict() == {
         "version": 1,
-        "inputs": [["B1", "=rate*2"], ["A1", "x"], ["C1", {"kind": "number", "value": float("inf")}]],
+        "inputs": [["B1", "=rate*2"], ["A1", "x"], ["C1", {"kind": "number", "value": "Infinity"}]],
         "names": [["RATE", "0.5"]],
         "pins": [["D4", [["a", "b"]]]],
         "packs": ["url"],
@@ -220,6 +229,179 @@ def test_interrupted_save_leaves_the_old_file(tmp_path, monkeypatch):
     monkeypatch.undo()
     s.save(path)
     assert json.loads(path.read_text())["inputs"] == [["A1", "2"]]
+
+
+# ---- The saved file: permissions, links, strict JSON ----
+
+
+def saved_sheet():
+    s = Sheet()
+    s.set_cells([("A1", "1")])
+    return s
+
+
+@pytest.mark.parametrize("umask, old_mode, want", [
+    (0o022, None, 0o644),  # a new file: 0666 less the umask, as open() makes it
+    (0o077, None, 0o600),
+    (0o002, None, 0o664),
+    (0o077, 0o644, 0o644),  # an existing file keeps its mode whatever the umask
+    (0o022, 0o640, 0o640),
+    (0o022, 0o600, 0o600),
+    (0o022, 0o755, 0o755),
+])
+def test_save_gives_the_mode_a_user_expects(tmp_path, umask, old_mode, want):
+    path = tmp_path / "sheet.json"
+    if old_mode is not None:
+        path.write_text("old")
+        path.chmod(old_mode)
+    old_umask = os.umask(umask)
+    try:
+        saved_sheet().save(path)
+    finally:
+        os.umask(old_umask)
+    assert (path.stat().st_mode & 0o7777) == want
+    assert json.loads(path.read_text())["inputs"] == [["A1", "1"]]
+    assert os.listdir(tmp_path) == ["sheet.json"]
+
+
+@pytest.mark.parametrize("link_to", ["target.json", "sub/target.json", "ABSOLUTE", "hop.json"])
+@pytest.mark.parametrize("exists", [True, False])
+def test_save_writes_through_a_link_and_keeps_it(tmp_path, link_to, exists):
+    (tmp_path / "sub").mkdir()
+    target = tmp_path / ("sub/target.json" if link_to == "sub/target.json" else "target.json")
+    if link_to == "hop.json":  # a link to a link
+        (tmp_path / "hop.json").symlink_to("target.json")
+    if exists:
+        target.write_text("old")
+        target.chmod(0o640)
+    link = tmp_path / "link.json"
+    link.symlink_to(str(target) if link_to == "ABSOLUTE" else link_to)
+    saved_sheet().save(link)
+    assert link.is_symlink() and os.readlink(link) == (str(target) if link_to == "ABSOLUTE" else link_to)
+    assert json.loads(target.read_text())["inputs"] == [["A1", "1"]]
+    if exists:
+        assert (target.stat().st_mode & 0o7777) == 0o640
+    t = Sheet()
+    t.load(link)
+    assert t.get("A1") == "1"
+    leftovers = [p for p in tmp_path.rglob("*") if ".json." in p.name]
+    assert leftovers == []  # no temporary file stays behind
+
+
+def test_save_through_a_link_loop_fails_and_changes_nothing(tmp_path):
+    (tmp_path / "a.json").symlink_to("b.json")
+    (tmp_path / "b.json").symlink_to("a.json")
+    with pytest.raises(OSError, match="Too many levels of symbolic links"):
+        saved_sheet().save(tmp_path / "a.json")
+    assert sorted(os.listdir(tmp_path)) == ["a.json", "b.json"]
+
+
+def refuse(constant):
+    raise ValueError(f"not strict JSON: {constant}")
+
+
+NON_FINITE = [("A1", float("nan")), ("A2", float("inf")), ("A3", float("-inf")), ("A4", 1.5)]
+
+
+def test_saved_file_is_strict_json_and_reads_back(tmp_path):
+    s = Sheet()
+    s.set_cells_typed([(cell, {"kind": "number", "value": x}) for cell, x in NON_FINITE])
+    s.set_cells([("B1", "=A2>A4")])
+    path = tmp_path / "sheet.json"
+    s.save(path)
+    form = json.loads(path.read_text(), parse_constant=refuse)
+    assert form["inputs"][:4] == [
+        ["A1", {"kind": "number", "value": "NaN"}],
+        ["A2", {"kind": "number", "value": "Infinity"}],
+        ["A3", {"kind": "number", "value": "-Infinity"}],
+        ["A4", {"kind": "number", "value": 1.5}],
+    ]
+    json.dumps(s.to_dict(), allow_nan=False)  # the saved form itself is strict too
+    t = Sheet()
+    t.load(path)
+    assert math.isnan(t.get_typed("A1"))
+    assert [t.get_typed(c) for c in ("A2", "A3", "A4", "B1")] == [float("inf"), float("-inf"), 1.5, True]
+    assert t.get_input("A2") == {"kind": "number", "value": float("inf")}  # payloads stay floats
+
+
+def test_files_written_with_nan_tokens_still_load(tmp_path):
+    path = tmp_path / "old.json"
+    path.write_text('{"version": 1, "inputs": [["A1", {"kind": "number", "value": NaN}], '
+                    '["A2", {"kind": "number", "value": -Infinity}]], "names": [], "pins": [], '
+                    '"packs": []}')
+    s = Sheet()
+    s.load(path)
+    assert math.isnan(s.get_typed("A1")) and s.get_typed("A2") == float("-inf")
+
+
+def test_a_text_that_spells_a_number_stays_a_text():
+    # Only a number payload's value reads "NaN" as the number; a typed string keeps its text.
+    s = Sheet()
+    s.set_cells_typed([("A1", {"kind": "string", "value": "NaN"}),
+                       ("A2", {"kind": "string", "value": "Infinity"})])
+    t = Sheet()
+    t.load_dict(json.loads(json.dumps(s.to_dict())))
+    assert t.get_input("A1") == {"kind": "string", "value": "NaN"}
+    assert (t.get_typed("A1"), t.get_typed("A2")) == ("NaN", "Infinity")
+
+
+# Typed inputs of every kind, each next to a formula that tells its kind apart from the
+# same-looking value of another kind: a boolean is not the number 1 nor the text "TRUE".
+TYPED = [
+    ("A1", {"kind": "boolean", "value": True}),
+    ("A2", {"kind": "boolean", "value": False}),
+    ("A3", {"kind": "string", "value": "TRUE"}),
+    ("A4", {"kind": "number", "value": 1}),
+    ("A5", {"kind": "string", "value": "12"}),
+    ("A6", {"kind": "custom", "type_tag": "t", "data": "d"}),
+]
+KIND_CHECKS = [("B1", "=A1=TRUE"), ("B2", "=A2=FALSE"), ("B3", "=A3=TRUE"), ("B4", '=A4&""'),
+               ("B5", '=A5="12"'), ("C1", '=A1&""'), ("C2", "=A2+0")]
+
+
+@pytest.mark.parametrize("how", list(round_trips()))
+def test_round_trips_keep_the_kind_of_typed_values(how, tmp_path):
+    s = Sheet()
+    s.set_cells_typed(TYPED)
+    s.set_cells(KIND_CHECKS)
+    again = round_trips()[how](s, None, tmp_path)
+    for cell, payload in TYPED:
+        assert again.get_input(cell) == payload
+        got, want = again.get_typed(cell), s.get_typed(cell)
+        assert (type(got), got) == (type(want), want), cell  # True is not 1, "TRUE" not True
+    assert [again.get(c) for c, _ in KIND_CHECKS] == ["TRUE", "TRUE", "FALSE", "1", "TRUE", "TRUE", "0"]
+
+
+# ---- A cycle in what is loaded ----
+
+
+CYCLES = [
+    ([("A1", "=A1")], []),
+    ([("A1", "=B1"), ("B1", "=A1"), ("C1", "=A1+1"), ("D1", "5")], []),
+    ([("A10", "=A2"), ("A2", "=A10")], []),
+    ([("A1", "=N+1"), ("B1", "2")], [("N", "=A1")]),  # through a name
+]
+
+
+@pytest.mark.parametrize("cells, names", CYCLES)
+def test_loading_a_cycle_reports_it_as_set_cells_does(cells, names, tmp_path):
+    s = Sheet()
+    for name, definition in names:
+        s.set_name(name, definition)
+    with pytest.raises(ValueError) as direct:
+        s.set_cells(cells)
+    form = s.to_dict()
+    path = tmp_path / "cycle.json"
+    s.save(path)
+    for load in (lambda t: t.load_dict(form), lambda t: t.load(path)):
+        t = Sheet()
+        with pytest.raises(ValueError) as loaded:
+            load(t)
+        assert (type(loaded.value), str(loaded.value)) == (type(direct.value), str(direct.value))
+        assert t.to_dict() == form  # the sheet is loaded all the same
+        assert t.get_all() == s.get_all()
+    # A pickle reproduces the sheet as it was, cycle included, without raising.
+    assert pickle.loads(pickle.dumps(s)).to_dict() == form
 
 
 # ---- Pickle and copy ----

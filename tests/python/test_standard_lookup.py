@@ -121,3 +121,43 @@ def test_lookup_values_and_errors(sheet, formula, want):
 )
 def test_array_results_spill(sheet, formula, want):
     assert array_of(sheet, formula) == want
+
+
+# Approximate and binary searches at both ends of a sorted vector: a search that stops one
+# element short of the end, or that reports the first element for a key below it, shows here.
+# E1:E4 and the row G1:J1 hold 1..4, with "a".."d" beside and below them.
+ENDS = dict(E1="1", E2="2", E3="3", E4="4", F1="a", F2="b", F3="c", F4="d",
+            G1="1", H1="2", I1="3", J1="4", G2="a", H2="b", I2="c", J2="d")
+
+
+@pytest.mark.parametrize(
+    "formula, want",
+    [
+        ("=MATCH(99, E1:E4)", "4"),
+        ("=MATCH(4, E1:E4, 1)", "4"),
+        ("=MATCH(0, E1:E4)", "#N/A"),
+        ("=MATCH(0, {4,3,2,1}, -1)", "4"),
+        ("=MATCH(99, {4,3,2,1}, -1)", "#N/A"),
+        ("=VLOOKUP(99, E1:F4, 2, TRUE)", "d"),
+        ("=VLOOKUP(4, E1:F4, 2)", "d"),
+        ("=VLOOKUP(0, E1:F4, 2, TRUE)", "#N/A"),
+        ("=HLOOKUP(99, G1:J2, 2, TRUE)", "d"),
+        ("=HLOOKUP(0, G1:J2, 2, TRUE)", "#N/A"),
+        ("=XMATCH(99, E1:E4, -1, 2)", "4"),
+        ("=XMATCH(4, E1:E4, 0, 2)", "4"),
+        ("=XMATCH(0, E1:E4, -1, 2)", "#N/A"),
+        ("=XMATCH(0, E1:E4, 1, 2)", "1"),
+        ("=XMATCH(99, E1:E4, 1, 2)", "#N/A"),
+        ("=XMATCH(0, {4,3,2,1}, 1, -2)", "4"),
+        ("=XMATCH(99, {4,3,2,1}, -1, -2)", "1"),
+        ("=XMATCH(0, {4,3,2,1}, -1, -2)", "#N/A"),
+        ("=XLOOKUP(99, E1:E4, F1:F4, \"none\", -1, 2)", "d"),
+        ("=XLOOKUP(4, E1:E4, F1:F4, \"none\", 0, 2)", "d"),
+        ("=XLOOKUP(0, E1:E4, F1:F4, \"none\", -1, 2)", "none"),
+        ("=XLOOKUP(0, G1:J1, G2:J2, \"none\", 1, 2)", "a"),
+    ],
+)
+def test_sorted_searches_reach_both_ends(formula, want):
+    s = standard_sheet()
+    s.set_cells(list(ENDS.items()))
+    assert value_of(s, formula) == want
