@@ -13,6 +13,8 @@ import threading
 import webbrowser
 from typing import List, Optional, Sequence, Set
 
+import tabrix_cli
+
 from .document import Document, EditError
 
 __all__ = ["Document", "EditError", "allowed_hosts", "is_loopback", "run", "Server"]
@@ -54,8 +56,12 @@ class Server:
         self.host = host
         self.token = token or secrets.token_urlsafe(32)
         self.sock = socket.socket(socket.AF_INET6 if ":" in host else socket.AF_INET)
-        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.sock.bind((host.strip("[]"), port))
+        try:
+            self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            self.sock.bind((host.strip("[]"), port))
+        except OSError:
+            self.sock.close()
+            raise
         self.port: int = self.sock.getsockname()[1]
         app = create_app(doc, self.token, allowed_hosts(host), self.port)
         config = uvicorn.Config(app, log_level="warning", lifespan="off")
@@ -96,7 +102,10 @@ def run(path: Optional[str], host: str, port: int, open_browser: bool,
         print(f"tabrix: warning: serving on {host}, which other machines may reach; anyone "
               "with the URL's token can read and change the sheet", file=sys.stderr)
     doc = Document(path, names)
-    server = Server(doc, host, port)
+    try:
+        server = Server(doc, host, port)
+    except OSError as e:
+        raise tabrix_cli.Failure(f"cannot listen on {host}:{port}: {e.strerror or e}") from None
     print(f"tabrix: serving {doc.title} at {server.url}", flush=True)
     if doc.load_message:
         print(f"tabrix: {doc.load_message}", file=sys.stderr)

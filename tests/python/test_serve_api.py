@@ -5,6 +5,7 @@ import csv
 import io
 import json
 import os
+import socket
 import stat
 
 import pytest
@@ -274,6 +275,7 @@ def test_the_command_warns_when_others_can_reach_it(monkeypatch, capsys):
     class Quiet(tabrix_serve.Server):
         def serve_forever(self):
             served.append(self.url)
+            self.sock.close()
 
     monkeypatch.setattr(tabrix_serve, "Server", Quiet)
     assert tabrix_cli.main(["serve", "--no-browser", "--host", "0.0.0.0", "--port", "0"]) == 0
@@ -282,3 +284,10 @@ def test_the_command_warns_when_others_can_reach_it(monkeypatch, capsys):
     assert served[0] in out and "token=" in served[0]
     assert tabrix_cli.main(["serve", "--no-browser", "--port", "0"]) == 0
     assert "warning" not in capsys.readouterr().err
+    # A port that is taken: one line, status 1.
+    with socket.socket() as taken:
+        taken.bind(("127.0.0.1", 0))
+        taken.listen()
+        port = str(taken.getsockname()[1])
+        assert tabrix_cli.main(["serve", "--no-browser", "--port", port]) == 1
+    assert f"cannot listen on 127.0.0.1:{port}" in capsys.readouterr().err

@@ -380,8 +380,8 @@ async function askEditor() {
   state.refs = data.refs;
   paintFormula(data.tokens);
   renderOverlays();
-  showCompletion(data.completion);
   showSignature(data.signature);
+  showCompletion(data.completion);
 }
 
 function hideAssist() {
@@ -396,6 +396,10 @@ function showCompletion(list) {
   state.active = 0;
   completionList.hidden = !typing;
   if (!typing) return;
+  // Below the signature line when there is one, so both show.
+  const sig = $("signature");
+  const top = sig.hidden ? input.offsetHeight + 1 : sig.getBoundingClientRect().bottom - $("editor").getBoundingClientRect().top;
+  completionList.style.top = top + "px";
   completionList.replaceChildren(...list.items.map((item, i) => {
     const li = document.createElement("li");
     li.dataset.label = item.label;
@@ -541,8 +545,8 @@ grid.addEventListener("keydown", (e) => {
   } else if (e.key === "PageDown" || e.key === "PageUp") {
     const page = Math.floor(grid.clientHeight / ROW_H) * (e.key === "PageDown" ? 1 : -1);
     select(state.sel.r + page, state.sel.c, false);
-  } else if (ctrl && e.key === "Home") {
-    select(0, 0, false);
+  } else if (e.key === "Home") {
+    select(ctrl ? 0 : state.sel.r, 0, false);
   } else if (ctrl && e.key === "End") {
     select(state.info.rows - 1, state.sel.c, false);
   } else if (ctrl && (e.key === "c" || e.key === "C")) {
