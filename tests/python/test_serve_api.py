@@ -154,6 +154,9 @@ def test_cells_edit_undo_and_redo(api):
     # Nothing more to redo: the answer says so and nothing changes.
     r = post(api, "/api/redo", {}).json()
     assert r["changed"] is False and r["version"] == 3
+    # A new edit after an undo drops what could have been redone.
+    post(api, "/api/undo", {})
+    assert post(api, "/api/cells", {"changes": [["E1", "x"]]}).json()["can_redo"] is False
 
 
 def test_a_cycle_is_refused_and_the_cells_keep_their_values(api):
