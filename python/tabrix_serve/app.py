@@ -13,7 +13,7 @@ import hmac
 import html
 import json
 import os
-from typing import Any, Awaitable, Callable, Dict, Iterable, List, Optional
+from typing import Any, Awaitable, Callable, Dict, Iterable, List, Optional, Tuple
 from urllib.parse import urlsplit
 
 from starlette.applications import Starlette
@@ -77,14 +77,14 @@ def _str(data: Dict[str, Any], key: str) -> str:
     return value
 
 
-def _changes(data: Dict[str, Any]) -> List[tuple]:
+def _changes(data: Dict[str, Any]) -> List[Tuple[str, str]]:
     changes = data.get("changes")
     ok = isinstance(changes, list) and all(
         isinstance(p, list) and len(p) == 2 and all(isinstance(x, str) for x in p)
         for p in changes)
     if not ok:
         raise EditError("'changes' must be a list of [cell id, text] pairs")
-    return [tuple(p) for p in changes]  # type: ignore[union-attr]
+    return [(p[0], p[1]) for p in changes]  # type: ignore[union-attr]
 
 
 def create_app(doc: Document, token: str, hosts: Iterable[str], port: Optional[int] = None) -> Starlette:

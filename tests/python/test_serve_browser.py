@@ -144,7 +144,7 @@ def test_a_cycle_is_shown_and_the_cell_keeps_its_value(page):
     page.wait(lambda d: page.formula() == "1")
 
 
-def test_inserting_a_row_moves_the_formula_and_its_value(page):
+def test_inserting_a_row_and_pasting_move_the_formula_and_its_value(page):
     page.select("B3")
     page.type("=A2*10", Keys.ENTER)
     page.wait_cell("B3", "20")
@@ -158,6 +158,13 @@ def test_inserting_a_row_moves_the_formula_and_its_value(page):
     # Undo puts it back.
     page.ctrl("z")
     page.wait_cell("B3", "20")
+    # Copied one row down, the reference follows.
+    page.select("B3")
+    page.ctrl("c")
+    page.select("B4")
+    page.ctrl("v")
+    page.wait_cell("B4", "30")
+    assert page.formula() == "=A3*10"
 
 
 def test_saved_sheet_comes_back_after_a_restart(page):
