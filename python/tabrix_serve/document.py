@@ -80,6 +80,7 @@ class Document:
         self.version = 0
         if self.path is not None:
             self.format = "json" if self.path.lower().endswith(".json") else "csv"
+            self.delimiter = "\t" if self.path.lower().endswith(".tsv") else ","
             if os.path.exists(self.path):
                 self._load(names)
         self._define(names)
@@ -91,20 +92,27 @@ class Document:
     # -- loading and saving ------------------------------------------------------------------
 
     def _load(self, names: Sequence[str]) -> None:
+        """Reads the file. Anything unreadable raises Failure, so the server never starts on
+        a sheet that a save would write over the file with."""
         assert self.path is not None
         text = tabrix_cli.read_text(self.path)
+        doc = tabrix_cli.json_document(text) if tabrix_cli.is_json(self.path, text) else None
+        if doc is not None and tabrix_cli.is_saved_form(doc):
+            self.format = "json"
+            try:
+                self.sheet.load_dict(doc)
+            except ValueError as e:
+                raise tabrix_cli.Failure(f"{self.path}: {e}") from None
+            return
+        if doc is not None:
+            self.format = "json"
+            cells = tabrix_cli.json_cells(doc)
+        else:
+            self.format = "csv"
+            self.delimiter = tabrix_cli.sniff_delimiter(text)
+            cells = tabrix_cli.delimited_cells(text)
         try:
-            doc = tabrix_cli.json_document(text) if tabrix_cli.is_json(self.path, text) else None
-            if doc is not None:
-                self.format = "json"
-                if tabrix_cli.is_saved_form(doc):
-                    self.sheet.load_dict(doc)
-                else:
-                    self.sheet.set_cells(tabrix_cli.json_cells(doc))
-            else:
-                self.format = "csv"
-                self.delimiter = tabrix_cli.sniff_delimiter(text)
-                self.sheet.set_cells(tabrix_cli.delimited_cells(text))
+            self.sheet.set_cells(cells)
         except ValueError as e:
             # A cycle among the file's cells is part of the sheet: it opens and shows it.
             self.load_message = str(e)
@@ -175,11 +183,16 @@ class Document:
         return result
 
     def set_cells(self, changes: Sequence[Tuple[str, str]]) -> None:
+        """Sets cells as one edit; cells given the input they already hold are left out, and
+        a change of nothing at all is no edit (nothing to undo)."""
         if len(changes) > MAX_CHANGES:
             raise EditError(f"at most {MAX_CHANGES} cells can change at once")
         for cell, _ in changes:
             _parse_cell(cell)
-        self._edit(lambda: self.sheet.set_cells(list(changes)))
+        changed = [(cell, text) for cell, text in changes
+                   if self.sheet.get_input(cell) != (text or None)]
+        if changed:
+            self._edit(lambda: self.sheet.set_cells(changed))
 
     def structural(self, op: str, at: int, count: int) -> Dict[str, int]:
         method = STRUCTURAL.get(op)

@@ -159,6 +159,15 @@ def test_cells_edit_undo_and_redo(api):
     assert post(api, "/api/cells", {"changes": [["E1", "x"]]}).json()["can_redo"] is False
 
 
+def test_a_change_to_the_same_input_is_no_edit(api):
+    state = post(api, "/api/cells", {"changes": [["A1", "1"], ["C5", ""]]}).json()
+    assert state["version"] == 0 and not state["can_undo"]
+    state = post(api, "/api/cells", {"changes": [["A1", "1"], ["A2", "7"]]}).json()
+    assert state["version"] == 1
+    post(api, "/api/undo", {})
+    assert values(api)["A2"] == "2"
+
+
 def test_a_cycle_is_refused_and_the_cells_keep_their_values(api):
     post(api, "/api/cells", {"changes": [["C1", "7"]]})
     r = post(api, "/api/cells", {"changes": [["C1", "=D1"], ["D1", "=C1"]]})
@@ -252,6 +261,28 @@ def test_a_sheet_without_file_cannot_be_saved():
         assert client.get("/api/state", headers=AUTH).json()["can_save"] is False
         r = post(client, "/api/save", {})
         assert r.status_code == 400 and "without a file" in r.json()["error"]
+
+
+def test_a_new_tsv_file_is_written_with_tabs(tmp_path):
+    path = tmp_path / "new.tsv"
+    doc = tabrix_serve.Document(str(path))
+    doc.set_cells([("A1", "a,b"), ("B2", "=1+1")])
+    doc.save()
+    assert path.read_text() == "a,b\t\n\t=1+1\n"
+
+
+@pytest.mark.parametrize("content, message", [
+    ('{"version": 2, "inputs": []}', "version: unknown version 2"),
+    ('{"A1": [1]}', "missing key `version`"),
+    ("{not json", "not valid JSON"),
+    (b"\xff\xfe", "not UTF-8"),
+])
+def test_an_unreadable_file_is_refused_and_left_alone(tmp_path, content, message):
+    # Opening it anyway would let a save write an empty sheet over it.
+    path = tmp_path / "kept.json"
+    path.write_bytes(content if isinstance(content, bytes) else content.encode())
+    with pytest.raises(tabrix_cli.Failure, match=message):
+        tabrix_serve.Document(str(path))
 
 
 def test_a_file_with_a_cycle_opens_and_says_so(tmp_path):

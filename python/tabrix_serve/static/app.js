@@ -21,6 +21,7 @@ const state = {
   spills: [], pins: new Set(),
   sel: { r: 0, c: 0, r2: 0, c2: 0 },
   editing: false,
+  original: "",           // the selected cell's input, to tell whether an edit changed it
   refs: [],
   completion: null, active: 0,
   clip: null,             // the copied block: {r, c, r2, c2}
@@ -229,6 +230,7 @@ function showSelected() {
   const e = selectedEntry();
   $("cell-name").textContent = rangeText(norm(state.sel));
   input.value = e ? (e[4] !== null ? e[4] : e[2]) : "";
+  state.original = input.value;
   state.refs = [];
   paintFormula([]);
   hideAssist();
@@ -297,6 +299,13 @@ function cancelEditing() {
 // the server refused it: the message shows and the text stays for fixing.
 async function commit(dr, dc) {
   const id = cellId(state.sel.r, state.sel.c);
+  if (input.value === state.original) {
+    state.editing = false;
+    hideAssist();
+    select(state.sel.r + dr, state.sel.c + dc, false);
+    grid.focus();
+    return true;
+  }
   const { ok, data } = await api("POST", "api/cells", { changes: [[id, input.value]] });
   if (!ok) {
     setMessage(data.error);
