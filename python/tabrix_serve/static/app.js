@@ -531,9 +531,10 @@ function openMenu(x, y) {
     li.addEventListener("click", () => { closeMenu(); commands[command](); });
     return li;
   }));
-  menu.style.left = x + "px";
-  menu.style.top = y + "px";
   menu.hidden = false;
+  // Kept inside the window, opening upwards or leftwards near its edges.
+  menu.style.left = Math.max(0, Math.min(x, window.innerWidth - menu.offsetWidth)) + "px";
+  menu.style.top = Math.max(0, Math.min(y, window.innerHeight - menu.offsetHeight)) + "px";
 }
 function closeMenu() { $("menu").hidden = true; }
 
