@@ -78,6 +78,7 @@ class Document:
         self.redo_stack: List[Dict[str, object]] = []
         # Counts every change, so a page can tell that what it shows is out of date.
         self.version = 0
+        self._extent: Tuple[int, Tuple[int, int]] = (-1, (0, 0))
         if self.path is not None:
             self.format = "json" if self.path.lower().endswith(".json") else "csv"
             self.delimiter = "\t" if self.path.lower().endswith(".tsv") else ","
@@ -220,7 +221,10 @@ class Document:
     # -- reading -----------------------------------------------------------------------------
 
     def extent(self) -> Tuple[int, int]:
-        """Rows and columns the grid offers: the minimum, or more when the sheet is larger."""
+        """Rows and columns the grid offers: the minimum, or more when the sheet is larger.
+        Worked out once per version: pages ask for it every few seconds."""
+        if self._extent[0] == self.version:
+            return self._extent[1]
         rows, cols = MIN_ROWS, MIN_COLS
         for cell in self.sheet.get_all():
             try:
@@ -229,6 +233,7 @@ class Document:
                 continue
             rows = max(rows, at["row"] + 1001)
             cols = max(cols, at["col"] + 11)
+        self._extent = (self.version, (rows, cols))
         return rows, cols
 
     def state(self) -> Dict[str, object]:

@@ -154,6 +154,11 @@ def test_cells_edit_undo_and_redo(api):
     # Nothing more to redo: the answer says so and nothing changes.
     r = post(api, "/api/redo", {}).json()
     assert r["changed"] is False and r["version"] == 3
+    # The grid grows past the sheet's last cell.
+    assert (r["rows"], r["cols"]) == (100_000, 52)
+    r = post(api, "/api/cells", {"changes": [["BZ150000", "far"]]}).json()
+    assert (r["rows"], r["cols"]) == (151_000, 88)
+    post(api, "/api/undo", {})
     # A new edit after an undo drops what could have been redone.
     post(api, "/api/undo", {})
     assert post(api, "/api/cells", {"changes": [["E1", "x"]]}).json()["can_redo"] is False
