@@ -9,6 +9,9 @@ APT_PACKAGES := g++ cmake pkg-config libcctz-dev libicu-dev libtsl-ordered-map-d
   python3-dev python3-venv
 FUZZ_APT_PACKAGES := clang libclang-rt-14-dev
 PIP_PACKAGES := scikit-build-core pytest hypothesis mypy formulas
+# `tabrix serve` and its tests: the web app's extra, its test client, and a headless browser.
+APT_PACKAGES += chromium chromium-driver
+PIP_PACKAGES += starlette uvicorn httpx2 selenium
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 ASAN_SITE := build/asan-site
 FUZZ_SECONDS ?= 30
@@ -33,7 +36,7 @@ test: deps cpp-test install
 	$(PY) -m pytest -q
 
 deps: apt-deps venv
-	@$(PY) -c "import scikit_build_core, pytest, hypothesis, mypy, formulas" 2>/dev/null || \
+	@$(PY) -c "import scikit_build_core, pytest, hypothesis, mypy, formulas, starlette, uvicorn, httpx2, selenium" 2>/dev/null || \
 	  $(PY) -m pip install -q $(PIP_PACKAGES)
 
 # Installs the Debian packages of $(1) that are missing, with sudo unless root.

@@ -346,6 +346,19 @@ def run_calc(args: argparse.Namespace) -> int:
     return 0
 
 
+def run_serve(args: argparse.Namespace) -> int:
+    # The web app is an optional extra: its dependencies are imported only when it is asked for.
+    try:
+        import starlette  # noqa: F401
+        import uvicorn  # noqa: F401
+
+        import tabrix_serve
+    except ImportError as e:
+        raise Failure(f"serve needs {e.name or 'Starlette and Uvicorn'}: "
+                      "pip install 'tabrix[serve]'") from None
+    return tabrix_serve.run(args.file, args.host, args.port, not args.no_browser, args.name)
+
+
 def make_parser() -> argparse.ArgumentParser:
     parser = _Parser(
         prog="tabrix",
@@ -380,6 +393,21 @@ def make_parser() -> argparse.ArgumentParser:
     p.add_argument("--encoding", metavar="CODEC",
                    help="text encoding of the file (default: UTF-8), e.g. latin-1 or cp1252")
     p.set_defaults(run=run_calc)
+
+    p = commands.add_parser(
+        "serve",
+        help="edit a sheet in the browser",
+        description="Serve a spreadsheet over FILE (CSV, TSV or JSON; created on the first "
+        "save when missing; a new unsaved sheet without FILE) on a local web server and open "
+        "it in the browser. The URL carries a token that every request must present.",
+    )
+    p.add_argument("file", metavar="FILE", nargs="?")
+    p.add_argument("--host", default="127.0.0.1", help="address to bind (default: 127.0.0.1)")
+    p.add_argument("--port", type=int, default=8765, help="port (default: 8765; 0 for any)")
+    p.add_argument("--no-browser", action="store_true", help="do not open a browser")
+    p.add_argument("--name", action="append", default=[], metavar="NAME=DEFINITION",
+                   help="define a name before serving (repeatable)")
+    p.set_defaults(run=run_serve)
     return parser
 
 
