@@ -17,8 +17,10 @@ from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple
 import tabrix
 import tabrix_cli
 
-# How many edits undo can go back. Each holds the saved form of the whole sheet.
+# How many edits undo can go back. Each holds the saved form of the whole sheet, so the
+# inputs held over all of them are bounded too (the last edit can always be undone).
 UNDO_DEPTH = 100
+UNDO_INPUTS = 2_000_000
 # The grid always offers at least this many rows and columns, more when the sheet uses more.
 MIN_ROWS = 100_000
 MIN_COLS = 52
@@ -179,6 +181,8 @@ class Document:
             raise EditError(str(e)) from None
         self.undo_stack.append(before)
         del self.undo_stack[:-UNDO_DEPTH]
+        while len(self.undo_stack) > 1 and sum(map(_inputs, self.undo_stack)) > UNDO_INPUTS:
+            del self.undo_stack[0]
         self.redo_stack.clear()
         self.version += 1
         return result
@@ -294,6 +298,12 @@ class Document:
             "completion": self.sheet.complete(formula, cursor),
             "signature": self.sheet.signature_help(formula, cursor),
         }
+
+
+def _inputs(form: Dict[str, object]) -> int:
+    """How many inputs a saved form holds."""
+    inputs = form.get("inputs")
+    return len(inputs) if isinstance(inputs, list) else 0
 
 
 def _kind(value: object, raw: Optional[str], shown: str) -> str:

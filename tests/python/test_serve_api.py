@@ -164,6 +164,17 @@ def test_cells_edit_undo_and_redo(api):
     assert post(api, "/api/cells", {"changes": [["E1", "x"]]}).json()["can_redo"] is False
 
 
+@pytest.mark.parametrize("depth, inputs, kept", [(100, 2_000_000, 4), (2, 2_000_000, 2), (100, 5, 2), (100, 1, 1)])
+def test_undo_is_bounded_in_edits_and_inputs(monkeypatch, tmp_path, depth, inputs, kept):
+    monkeypatch.setattr(tabrix_serve.document, "UNDO_DEPTH", depth)
+    monkeypatch.setattr(tabrix_serve.document, "UNDO_INPUTS", inputs)
+    doc = tabrix_serve.Document()
+    for n in range(1, 5):  # the sheets before the edits hold 0, 1, 2 and 3 inputs
+        doc.set_cells([(f"A{n}", str(n))])
+    assert sum(doc.undo() for _ in range(5)) == kept
+    assert len(doc.sheet.inputs()) == 4 - kept
+
+
 def test_a_change_to_the_same_input_is_no_edit(api):
     state = post(api, "/api/cells", {"changes": [["A1", "1"], ["C5", ""]]}).json()
     assert state["version"] == 0 and not state["can_undo"]
