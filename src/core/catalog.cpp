@@ -108,4 +108,35 @@ std::string documentation_text(const FunctionInfo& info) {
   return documentation_of(info);
 }
 
+namespace {
+
+std::string table_cell(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '|') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string function_table_markdown(std::span<const PackEntry* const> entries) {
+  std::string out = "| Function | Arguments | Result |\n|---|---|---|\n";
+  for (const PackEntry* entry : entries) {
+    out += "| `" + signature_text(*entry) + "` | ";
+    bool first = true;
+    auto param = [&](const BuiltinParam& p) {
+      if (!first) out += "<br>";
+      first = false;
+      out += "`" + std::string(p.name) + "`: " + table_cell(p.description);
+    };
+    for (const BuiltinParam& p : entry->params) param(p);
+    if (entry->variadic) param(*entry->variadic);
+    if (first) out += "none";
+    out += " | " + table_cell(entry->description) + " |\n";
+  }
+  return out;
+}
+
 }  // namespace tabrix

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,5 +77,10 @@ std::string signature_text(const FunctionInfo& info);
 // "Examples:" and one line "  {formula} → {result}" per example. Cannot fail.
 std::string documentation_text(const PackEntry& entry);
 std::string documentation_text(const FunctionInfo& info);
+
+// The user guide's table of `entries` in Markdown, one row per function in the given order:
+// its signature text, its parameters ("`name`: description", joined with "<br>"; "none"
+// without any) and its description; "|" in a text is escaped. Ends with a line break. Cannot fail.
+std::string function_table_markdown(std::span<const PackEntry* const> entries);
 
 }  // namespace tabrix

@@ -91,6 +91,16 @@ TEST(DatetimeTable, OnlyTheClockFunctionsAreVolatile) {
   EXPECT_EQ(volatile_names, (std::vector<std::string>{"TODAY", "NOW", "UTCNOW"}));
 }
 
+// Every count message opens with the function's name (TO_ZONED speaks as ZONED), and every
+// function is listed as a plain custom function.
+TEST(DatetimeTable, CountMessagesNameTheirFunction) {
+  for (const PackEntry* entry : datetime_entries()) {
+    std::string owner = entry->name == "TO_ZONED" ? "ZONED" : std::string(entry->name);
+    EXPECT_TRUE(entry->arity_detail.starts_with(owner + ": expected ")) << entry->name;
+    EXPECT_TRUE(entry->plain_catalog()) << entry->name;
+  }
+}
+
 TEST(DatetimeTable, TheSystemClockIsNearTheHostClock) {
   ClockReading now = system_clock_now();
   EXPECT_GE(now.nanos, 0);
