@@ -85,10 +85,8 @@ constexpr BuiltinExample kSortExamples[] = {{"=SORT(A1:A5)", "(sorted ascending)
 constexpr BuiltinExample kUniqueExamples[] = {
     {"=UNIQUE(A1:A10)", "(unique values in first-seen order)"}};
 
-}  // namespace
-
 // clang-format off
-const std::array<PackEntry, 17> BUILTINS = {{
+constexpr PackEntry kBuiltins[] = {
     {"SUM", "Math", {}, &kSumValue,
      "Returns the sum of a series of numbers and/or cells.",
      kSumExamples, aggregate(b::sum), kOwnArity},
@@ -140,8 +138,12 @@ const std::array<PackEntry, 17> BUILTINS = {{
     {"UNIQUE", "Array", kUniqueParams, nullptr,
      "Removes duplicate rows (or values) from an array.",
      kUniqueExamples, b::unique, kOwnArity},
-}};
+};
 // clang-format on
+
+}  // namespace
+
+constinit const std::span<const PackEntry> BUILTINS = kBuiltins;
 
 const PackEntry* find_builtin(std::string_view name) {
   for (const auto& e : BUILTINS) {

@@ -10,7 +10,6 @@
 // Custom functions of the registry are looked up before the built-ins.
 #pragma once
 
-#include <array>
 #include <compare>
 #include <cstdint>
 #include <span>
@@ -26,7 +25,7 @@ namespace tabrix {
 
 // SUM, AVERAGE, MIN, MAX, COUNT, ABS, ROUND, IF, CONCAT, LEN, UPPER, LOWER, SEQUENCE,
 // TRANSPOSE, FILTER, SORT, UNIQUE, in this order.
-extern const std::array<PackEntry, 17> BUILTINS;
+extern const std::span<const PackEntry> BUILTINS;
 
 // The first entry whose name or one of whose aliases equals `name` exactly (case-sensitive);
 // null when none. Cannot fail.
