@@ -27,7 +27,7 @@ endif
 # Where pip puts console scripts (the `tabrix` command) for $(PY); read when a recipe runs.
 SCRIPTS = $$($(PY) -c 'import sysconfig; print(sysconfig.get_path("scripts"))')
 
-.PHONY: run test deps apt-deps fuzz-deps venv install cpp-test asan-test fuzz format bench
+.PHONY: run test deps apt-deps fuzz-deps venv install cpp-test asan-test fuzz format bench docs-tables
 
 run: deps install
 	$(SCRIPTS)/tabrix calc examples/budget.csv --name TAX_RATE=0.25
@@ -67,6 +67,13 @@ cpp-test:
 	cmake -S . -B build/cpp -DTABRIX_TESTS=ON -DTABRIX_PYTHON=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	cmake --build build/cpp -j$(JOBS)
 	build/cpp/tabrix_tests --gtest_brief=1
+
+# Writes the function tables of docs/formulas.md from the functions' declarations (the C++
+# tests check that they agree).
+docs-tables:
+	cmake -S . -B build/cpp -DTABRIX_TESTS=ON -DTABRIX_PYTHON=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	cmake --build build/cpp -j$(JOBS)
+	TABRIX_UPDATE_DOCS=1 build/cpp/tabrix_tests --gtest_brief=1 --gtest_filter='DocsTables.*'
 
 # The Python suite again against an AddressSanitizer + UndefinedBehaviorSanitizer build.
 # (--config-settings is spelled out: Debian 12's pip 23.0 has no -C.)

@@ -13,11 +13,11 @@ namespace {
 
 namespace b = builtins;
 
-constexpr BuiltinEval scalar(ScalarImpl f) {
-  return {EvalMode::Scalar, f, nullptr};
+constexpr PackImpl aggregate(ScalarImpl f) {
+  return PackImpl::aggregate(f);
 }
-constexpr BuiltinEval array(ArrayImpl f) {
-  return {EvalMode::Array, nullptr, f};
+constexpr PackImpl elementwise(ScalarImpl f) {
+  return PackImpl::elementwise(f);
 }
 
 // Catalog data. Each array is named after its function; the table below points into them.
@@ -85,145 +85,73 @@ constexpr BuiltinExample kSortExamples[] = {{"=SORT(A1:A5)", "(sorted ascending)
 constexpr BuiltinExample kUniqueExamples[] = {
     {"=UNIQUE(A1:A10)", "(unique values in first-seen order)"}};
 
-using K = BuiltinKind;
+// clang-format off
+constexpr PackEntry kBuiltins[] = {
+    {"SUM", "Math", {}, &kSumValue,
+     "Returns the sum of a series of numbers and/or cells.",
+     kSumExamples, aggregate(b::sum), kOwnArity},
+    {"AVERAGE", "Statistical", {}, &kAverageValue,
+     "Returns the arithmetic mean of the supplied numbers.",
+     kAverageExamples, aggregate(b::average), kOwnArity, {}, kAverageAliases},
+    {"MIN", "Statistical", {}, &kMinMaxValue,
+     "Returns the smallest of the supplied numbers.",
+     kMinExamples, aggregate(b::min), kOwnArity},
+    {"MAX", "Statistical", {}, &kMinMaxValue,
+     "Returns the largest of the supplied numbers.",
+     kMaxExamples, aggregate(b::max), kOwnArity},
+    {"COUNT", "Statistical", {}, &kCountValue,
+     "Counts how many of the supplied values are numeric.",
+     kCountExamples, aggregate(b::count), kOwnArity},
+    {"ABS", "Math", kAbsParams, nullptr,
+     "Returns the absolute value of a number. Elementwise over arrays.",
+     kAbsExamples, elementwise(b::abs), kOwnArity},
+    {"ROUND", "Math", kRoundParams, nullptr,
+     "Rounds a number to a fixed number of decimal places. Elementwise.",
+     kRoundExamples, elementwise(b::round), kOwnArity},
+    {"IF", "Logical", kIfParams, nullptr,
+     "Returns one of two values depending on a condition. Broadcasts across arrays.",
+     kIfExamples, b::if_, kOwnArity},
+    {"CONCAT", "Text", {}, &kConcatValue,
+     "Concatenates all arguments into a single string.",
+     kConcatExamples, aggregate(b::concat), kOwnArity},
+    {"LEN", "Text", kLenParams, nullptr,
+     "Returns the number of characters in a string. Elementwise.",
+     kLenExamples, elementwise(b::len), kOwnArity},
+    {"UPPER", "Text", kCaseParams, nullptr,
+     "Converts a string to upper case. Elementwise.",
+     kUpperExamples, elementwise(b::upper), kOwnArity},
+    {"LOWER", "Text", kCaseParams, nullptr,
+     "Converts a string to lower case. Elementwise.",
+     kLowerExamples, elementwise(b::lower), kOwnArity},
+    {"SEQUENCE", "Array", kSequenceParams, nullptr,
+     "Generates a rows×cols array of sequential numbers.",
+     kSequenceExamples, b::sequence, kOwnArity},
+    {"TRANSPOSE", "Array", kTransposeParams, nullptr,
+     "Swaps the rows and columns of an array.",
+     kTransposeExamples, b::transpose, kOwnArity},
+    {"FILTER", "Array", kFilterParams, nullptr,
+     "Returns the rows of `array` where the matching element of `condition` is truthy.",
+     kFilterExamples, b::filter, kOwnArity},
+    {"SORT", "Array", kSortParams, nullptr,
+     "Returns the array sorted by the given column.",
+     kSortExamples, b::sort, kOwnArity},
+    {"UNIQUE", "Array", kUniqueParams, nullptr,
+     "Removes duplicate rows (or values) from an array.",
+     kUniqueExamples, b::unique, kOwnArity},
+};
+// clang-format on
 
 }  // namespace
 
-// clang-format off
-const std::array<BuiltinEntry, 17> BUILTINS = {{
-    {"SUM", {}, "Math", {}, &kSumValue,
-     "Returns the sum of a series of numbers and/or cells.",
-     kSumExamples, K::Aggregate, scalar(b::sum)},
-    {"AVERAGE", kAverageAliases, "Statistical", {}, &kAverageValue,
-     "Returns the arithmetic mean of the supplied numbers.",
-     kAverageExamples, K::Aggregate, scalar(b::average)},
-    {"MIN", {}, "Statistical", {}, &kMinMaxValue,
-     "Returns the smallest of the supplied numbers.",
-     kMinExamples, K::Aggregate, scalar(b::min)},
-    {"MAX", {}, "Statistical", {}, &kMinMaxValue,
-     "Returns the largest of the supplied numbers.",
-     kMaxExamples, K::Aggregate, scalar(b::max)},
-    {"COUNT", {}, "Statistical", {}, &kCountValue,
-     "Counts how many of the supplied values are numeric.",
-     kCountExamples, K::Aggregate, scalar(b::count)},
-    {"ABS", {}, "Math", kAbsParams, nullptr,
-     "Returns the absolute value of a number. Elementwise over arrays.",
-     kAbsExamples, K::Elementwise, scalar(b::abs)},
-    {"ROUND", {}, "Math", kRoundParams, nullptr,
-     "Rounds a number to a fixed number of decimal places. Elementwise.",
-     kRoundExamples, K::Elementwise, scalar(b::round)},
-    {"IF", {}, "Logical", kIfParams, nullptr,
-     "Returns one of two values depending on a condition. Broadcasts across arrays.",
-     kIfExamples, K::ArrayReturning, array(b::if_)},
-    {"CONCAT", {}, "Text", {}, &kConcatValue,
-     "Concatenates all arguments into a single string.",
-     kConcatExamples, K::Aggregate, scalar(b::concat)},
-    {"LEN", {}, "Text", kLenParams, nullptr,
-     "Returns the number of characters in a string. Elementwise.",
-     kLenExamples, K::Elementwise, scalar(b::len)},
-    {"UPPER", {}, "Text", kCaseParams, nullptr,
-     "Converts a string to upper case. Elementwise.",
-     kUpperExamples, K::Elementwise, scalar(b::upper)},
-    {"LOWER", {}, "Text", kCaseParams, nullptr,
-     "Converts a string to lower case. Elementwise.",
-     kLowerExamples, K::Elementwise, scalar(b::lower)},
-    {"SEQUENCE", {}, "Array", kSequenceParams, nullptr,
-     "Generates a rows×cols array of sequential numbers.",
-     kSequenceExamples, K::ArrayReturning, array(b::sequence)},
-    {"TRANSPOSE", {}, "Array", kTransposeParams, nullptr,
-     "Swaps the rows and columns of an array.",
-     kTransposeExamples, K::ArrayReturning, array(b::transpose)},
-    {"FILTER", {}, "Array", kFilterParams, nullptr,
-     "Returns the rows of `array` where the matching element of `condition` is truthy.",
-     kFilterExamples, K::ArrayReturning, array(b::filter)},
-    {"SORT", {}, "Array", kSortParams, nullptr,
-     "Returns the array sorted by the given column.",
-     kSortExamples, K::ArrayReturning, array(b::sort)},
-    {"UNIQUE", {}, "Array", kUniqueParams, nullptr,
-     "Removes duplicate rows (or values) from an array.",
-     kUniqueExamples, K::ArrayReturning, array(b::unique)},
-}};
-// clang-format on
+constinit const std::span<const PackEntry> BUILTINS = kBuiltins;
 
-const BuiltinEntry* find_builtin(std::string_view name) {
+const PackEntry* find_builtin(std::string_view name) {
   for (const auto& e : BUILTINS) {
     if (e.name == name) return &e;
     for (auto alias : e.aliases)
       if (alias == name) return &e;
   }
   return nullptr;
-}
-
-namespace {
-
-// Every element of every argument, argument by argument, each row-major.
-std::vector<CellValue> flatten(std::span<const ArrayValue> args) {
-  size_t n = 0;
-  for (const auto& a : args) n += a.data.size();
-  std::vector<CellValue> out;
-  out.reserve(n);
-  for (const auto& a : args) out.insert(out.end(), a.data.begin(), a.data.end());
-  return out;
-}
-
-Result<ArrayValue, FormulaError> call_aggregate(ScalarImpl impl, std::span<const ArrayValue> args,
-                                                const Registry& registry) {
-  // A single argument (SUM(A1:A1000)) is already flat: no copy of its values.
-  std::vector<CellValue> flat;
-  if (args.size() != 1) flat = flatten(args);
-  auto r = impl(args.size() == 1 ? std::span<const CellValue>(args[0].data) : flat, registry);
-  if (!r) return fail(std::move(r.error()));
-  return ArrayValue::scalar(std::move(*r));
-}
-
-// Each element of the first argument followed by the top-left values of the others. The
-// list is built once and only its first slot changes per element.
-Result<ArrayValue, FormulaError> call_elementwise(ScalarImpl impl, std::span<const ArrayValue> args,
-                                                  const Registry& registry) {
-  if (args.empty()) return ArrayValue::scalar(CellValue());
-  const ArrayValue& first = args[0];
-  std::vector<CellValue> list(args.size());
-  for (size_t i = 1; i < args.size(); ++i) list[i] = args[i].first();
-  std::vector<CellValue> out;
-  out.reserve(first.data.size());
-  for (const auto& element : first.data) {
-    list[0] = element;
-    auto r = impl(list, registry);
-    if (r) {
-      out.push_back(std::move(*r));
-    } else {
-      if (first.size() == 1) return fail(std::move(r.error()));
-      out.push_back(CellValue::error(std::move(r.error())));
-    }
-  }
-  return ArrayValue(first.rows, first.cols, std::move(out));
-}
-
-FormulaError mode_mismatch(std::string_view name, std::string_view kind, std::string_view mode) {
-  return FormulaError::other(std::string(name) + ": " + std::string(kind) + " requires " +
-                             std::string(mode) + " eval");
-}
-
-}  // namespace
-
-Result<ArrayValue, FormulaError> call_builtin(const BuiltinEntry& entry,
-                                              std::span<const ArrayValue> args,
-                                              const Registry& registry) {
-  switch (entry.kind) {
-    case BuiltinKind::Aggregate:
-      if (entry.eval.mode != EvalMode::Scalar || !entry.eval.scalar)
-        return fail(mode_mismatch(entry.name, "Aggregate", "Scalar"));
-      return call_aggregate(entry.eval.scalar, args, registry);
-    case BuiltinKind::Elementwise:
-      if (entry.eval.mode != EvalMode::Scalar || !entry.eval.scalar)
-        return fail(mode_mismatch(entry.name, "Elementwise", "Scalar"));
-      return call_elementwise(entry.eval.scalar, args, registry);
-    case BuiltinKind::ArrayReturning:
-      if (entry.eval.mode != EvalMode::Array || !entry.eval.array)
-        return fail(mode_mismatch(entry.name, "ArrayReturning", "Array"));
-      return entry.eval.array(args, registry);
-  }
-  return fail(FormulaError::name());
 }
 
 Result<ArrayValue, FormulaError> call_function(std::string_view name,
@@ -236,7 +164,7 @@ Result<ArrayValue, FormulaError> call_function(std::string_view name,
     if (!r) return fail(FormulaError::from_text(r.error()));
     return ArrayValue::scalar(std::move(*r));
   }
-  if (const BuiltinEntry* entry = find_builtin(name)) return call_builtin(*entry, args, registry);
+  if (const PackEntry* entry = find_builtin(name)) return call_pack_entry(*entry, args, registry);
   return fail(FormulaError::name());
 }
 

@@ -50,13 +50,10 @@ ParamInfo param_info(const BuiltinParam& param) {
   return ParamInfo{std::string(param.name), std::string(param.description), param.optional};
 }
 
-namespace {
-
-// The fields a built-in and a pack entry share.
-template <class Entry>
-FunctionInfo info_of(const Entry& entry) {
+FunctionInfo function_info(const PackEntry& entry) {
   FunctionInfo info;
   info.name = entry.name;
+  info.aliases.assign(entry.aliases.begin(), entry.aliases.end());
   info.category = entry.category;
   info.params.reserve(entry.params.size());
   for (const BuiltinParam& p : entry.params) info.params.push_back(param_info(p));
@@ -68,22 +65,10 @@ FunctionInfo info_of(const Entry& entry) {
   return info;
 }
 
-}  // namespace
-
-FunctionInfo function_info(const BuiltinEntry& entry) {
-  FunctionInfo info = info_of(entry);
-  info.aliases.assign(entry.aliases.begin(), entry.aliases.end());
-  return info;
-}
-
-FunctionInfo function_info(const PackEntry& entry) {
-  return info_of(entry);
-}
-
 std::vector<FunctionInfo> list_functions() {
   std::vector<FunctionInfo> out;
   out.reserve(BUILTINS.size());
-  for (const BuiltinEntry& e : BUILTINS) out.push_back(function_info(e));
+  for (const PackEntry& e : BUILTINS) out.push_back(function_info(e));
   return out;
 }
 
@@ -96,7 +81,8 @@ FunctionInfo custom_function_info(std::string_view name) {
 }
 
 FunctionInfo registered_function_info(const Registry& registry, size_t i) {
-  if (const PackEntry* entry = registry.pack_entries()[i]) return function_info(*entry);
+  const PackEntry* entry = registry.pack_entries()[i];
+  if (entry && !entry->plain_catalog()) return function_info(*entry);
   return custom_function_info(registry.function_names()[i]);
 }
 
@@ -108,9 +94,6 @@ std::vector<FunctionInfo> list_functions_with_registry(const Registry& registry)
   return out;
 }
 
-std::string signature_text(const BuiltinEntry& entry) {
-  return signature_of(entry);
-}
 std::string signature_text(const PackEntry& entry) {
   return signature_of(entry);
 }
@@ -118,14 +101,42 @@ std::string signature_text(const FunctionInfo& info) {
   return signature_of(info);
 }
 
-std::string documentation_text(const BuiltinEntry& entry) {
-  return documentation_of(entry);
-}
 std::string documentation_text(const PackEntry& entry) {
   return documentation_of(entry);
 }
 std::string documentation_text(const FunctionInfo& info) {
   return documentation_of(info);
+}
+
+namespace {
+
+std::string table_cell(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '|') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string function_table_markdown(std::span<const PackEntry* const> entries) {
+  std::string out = "| Function | Arguments | Result |\n|---|---|---|\n";
+  for (const PackEntry* entry : entries) {
+    out += "| `" + signature_text(*entry) + "` | ";
+    bool first = true;
+    auto param = [&](const BuiltinParam& p) {
+      if (!first) out += "<br>";
+      first = false;
+      out += "`" + std::string(p.name) + "`: " + table_cell(p.description);
+    };
+    for (const BuiltinParam& p : entry->params) param(p);
+    if (entry->variadic) param(*entry->variadic);
+    if (first) out += "none";
+    out += " | " + table_cell(entry->description) + " |\n";
+  }
+  return out;
 }
 
 }  // namespace tabrix

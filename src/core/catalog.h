@@ -1,24 +1,24 @@
 // The function catalog: the help an editor shows for functions.
 //
-// Built-ins are described by the catalog data of `BUILTINS` (names, aliases, categories,
-// parameters, descriptions, examples); this module copies that constant data into owned
-// `FunctionInfo` values and writes the two texts completion shows: the one-line signature
-// ("ROUND(value, decimals?)") and the documentation (the description and the examples).
-// Registered custom functions carry no metadata, so they get a minimal "Custom" entry; the
-// functions of C++ packs carry the same data as a built-in in their `PackEntry`.
+// Every C++ function is described by the catalog data of its declaration (`PackEntry`,
+// core/function_decl.h: name, aliases, category, parameters, description, examples); this
+// module copies that constant data into owned `FunctionInfo` values and writes the two texts
+// completion shows: the one-line signature ("ROUND(value, decimals?)") and the documentation
+// (the description and the examples). Functions registered from Python carry no metadata, so
+// they get a minimal "Custom" entry, and so do the pack functions flagged `kPlainCatalog`.
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/builtins.h"
+#include "core/function_decl.h"
 #include "core/registry.h"
 
 namespace tabrix {
-
-struct PackEntry;  // core/pack_function.h
 
 struct ParamInfo {
   std::string name;
@@ -47,9 +47,8 @@ struct FunctionInfo {
   bool operator==(const FunctionInfo&) const = default;
 };
 
-// Owned copies of a built-in's catalog data. Cannot fail.
+// Owned copies of a declaration's catalog data (whatever its catalog flag). Cannot fail.
 ParamInfo param_info(const BuiltinParam& param);
-FunctionInfo function_info(const BuiltinEntry& entry);
 FunctionInfo function_info(const PackEntry& entry);
 
 // Every built-in, in table order. Cannot fail.
@@ -61,7 +60,7 @@ std::vector<FunctionInfo> list_functions();
 FunctionInfo custom_function_info(std::string_view name);
 
 // The entry of function `i` of `registry` (i < functions().size()): its pack entry's data, or
-// `custom_function_info` of its name. Cannot fail.
+// `custom_function_info` of its name when it has none or is `kPlainCatalog`. Cannot fail.
 FunctionInfo registered_function_info(const Registry& registry, size_t i);
 
 // Every built-in in table order, then every custom function of `registry` in registration
@@ -71,14 +70,17 @@ std::vector<FunctionInfo> list_functions_with_registry(const Registry& registry)
 // The signature text: the name and the parameters in parentheses, an optional one marked
 // "?", a variadic one followed by ", ..." ("SUM(value, ...)", "ROUND(value, decimals?)").
 // Cannot fail.
-std::string signature_text(const BuiltinEntry& entry);
 std::string signature_text(const PackEntry& entry);
 std::string signature_text(const FunctionInfo& info);
 
 // The documentation text: the description, then when there are examples a blank line,
 // "Examples:" and one line "  {formula} → {result}" per example. Cannot fail.
-std::string documentation_text(const BuiltinEntry& entry);
 std::string documentation_text(const PackEntry& entry);
 std::string documentation_text(const FunctionInfo& info);
+
+// The user guide's table of `entries` in Markdown, one row per function in the given order:
+// its signature text, its parameters ("`name`: description", joined with "<br>"; "none"
+// without any) and its description; "|" in a text is escaped. Ends with a line break. Cannot fail.
+std::string function_table_markdown(std::span<const PackEntry* const> entries);
 
 }  // namespace tabrix

@@ -61,8 +61,7 @@ std::optional<TypedWord> typed_word(const std::vector<Token>& tokens, const Pref
   }
 }
 
-template <class Entry>  // a BuiltinEntry or a PackEntry
-CompletionItem function_item(const Entry& entry) {
+CompletionItem function_item(const PackEntry& entry) {
   return CompletionItem{CompletionKind::Function, std::string(entry.name),
                         std::string(entry.name) + "(", signature_text(entry),
                         documentation_text(entry)};
@@ -127,11 +126,12 @@ CompletionList complete(std::string_view formula, size_t cursor,
   if (!word) return out;
 
   const std::string upper = to_upper_full(word->text);
-  for (const BuiltinEntry& entry : BUILTINS)
+  for (const PackEntry& entry : BUILTINS)
     if (entry.name.starts_with(upper)) out.items.push_back(function_item(entry));
   if (registry)
     for (const PackEntry* entry : registry->pack_entries())
-      if (entry && entry->name.starts_with(upper)) out.items.push_back(function_item(*entry));
+      if (entry && !entry->plain_catalog() && entry->name.starts_with(upper))
+        out.items.push_back(function_item(*entry));
   for (std::string_view name : names) {
     std::string upper_name = to_upper_full(name);
     if (upper_name.starts_with(upper)) out.items.push_back(name_item(std::move(upper_name)));
@@ -154,7 +154,7 @@ std::optional<CallAtCursor> innermost_call_at_cursor(std::string_view formula, s
 std::optional<SignatureHelp> signature_help(std::string_view formula, size_t cursor) {
   auto call = innermost_call_at_cursor(formula, cursor);
   if (!call) return std::nullopt;
-  const BuiltinEntry* entry = find_builtin(call->name);
+  const PackEntry* entry = find_builtin(call->name);
   if (!entry) return std::nullopt;
   return SignatureHelp{function_info(*entry), call->arg_index};
 }
@@ -163,7 +163,7 @@ std::optional<SignatureHelp> signature_help_with_registry(const Registry& regist
                                                           std::string_view formula, size_t cursor) {
   auto call = innermost_call_at_cursor(formula, cursor);
   if (!call) return std::nullopt;
-  if (const BuiltinEntry* entry = find_builtin(call->name))
+  if (const PackEntry* entry = find_builtin(call->name))
     return SignatureHelp{function_info(*entry), call->arg_index};
   // The registry's own lookup, so that help names the function a call would reach.
   auto i = registry.find_function_index(call->name);

@@ -22,13 +22,6 @@ const CellValue* arg_at(const FunctionArgs& args, size_t index) {
   return index == 0 || index > args.size() ? nullptr : &args[index - 1];
 }
 
-Result<std::monostate, std::string> check_arity(std::string_view name, size_t count,
-                                                size_t expected) {
-  if (count == expected) return std::monostate{};
-  return function_error(
-      name, "expected " + std::to_string(expected) + (expected == 1 ? " arg" : " args"));
-}
-
 Result<std::string_view, std::string> arg_text(const FunctionArgs& args, size_t index,
                                                std::string_view name) {
   const CellValue* arg = arg_at(args, index);

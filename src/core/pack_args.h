@@ -1,6 +1,6 @@
 // Reading the arguments of a pack's formula function. A custom function receives its
 // arguments as one flat list and reports a failure as the display text of a Value error that
-// begins with its own name, "#VALUE! URL_HOST: expected 1 arg", which the evaluator reads back
+// begins with its own name, "#VALUE! URL_HOST: arg #1 must be text", which the evaluator reads back
 // into that error. These helpers count argument positions from 1, as the messages do, and
 // word the failures every pack shares alike.
 #pragma once
@@ -27,10 +27,6 @@ Failure<std::string> function_error(std::string_view name, std::string_view mess
 // fail.
 const CellValue* arg_at(const FunctionArgs& args, size_t index);
 
-// Fails with "{name}: expected {expected} arg" ("args" unless `expected` is 1) when `count`
-// differs from `expected`.
-Result<std::monostate, std::string> check_arity(std::string_view name, size_t count,
-                                                size_t expected);
 // The text of argument `index` (1-based), which must be a String; anything else, a missing
 // argument included, fails with "{name}: arg #{index} must be text".
 Result<std::string_view, std::string> arg_text(const FunctionArgs& args, size_t index,

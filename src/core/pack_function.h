@@ -1,54 +1,32 @@
-// Array-aware functions of packs written in C++.
+// Running a function declaration, and registering one.
 //
-// A registered `CustomFunction` receives its arguments flattened into one list and returns one
-// value. Lookups and array functions need more: the argument arrays with their shapes, and an
-// array result that spills like the results of SORT or SEQUENCE. A C++ pack therefore
-// describes each function by a constant `PackEntry` (catalog data, an implementation over the
-// argument arrays, flags) and registers it wrapped in a `PackFunction`. The wrapper is an
-// ordinary `CustomFunction`, so registration, name collisions, order and `into_functions` work
-// as for any other function; the registry notes the entry, and then:
+// A C++ function is declared by a constant `PackEntry` (core/function_decl.h). The built-ins
+// are looked up in `BUILTINS`; a pack's function is registered wrapped in a `PackFunction`,
+// an ordinary `CustomFunction`, so registration, name collisions, order and `into_functions`
+// work as for any other function, and the registry notes its entry. Then:
 //
-//   - `call_function` hands the argument arrays to `entry.impl` after checking the argument
-//     count against the entry's parameters;
+//   - `call_function` hands the argument arrays to `call_pack_entry`, which checks the
+//     argument count against the entry's parameters (the one count check, with the one count
+//     message) and calls the implementation in its calling convention;
 //   - the evaluator gives a function flagged `kReceivesErrors` a failing argument as a 1 x 1
 //     error value instead of aborting the formula (IFERROR, ISERROR and their kin);
-//   - the catalog, completion and signature help describe the function from its entry.
+//   - the catalog, completion and signature help describe the function from its entry, or
+//     with the minimal "Custom" entry when it is flagged `kPlainCatalog`.
 //
-// `kVolatile` marks functions whose result changes on every evaluation (RAND).
+// `kVolatile` marks functions whose result changes on every evaluation (RAND, NOW).
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/builtins.h"
+#include "core/function_decl.h"
 #include "core/registry.h"
 
 namespace tabrix {
-
-enum PackFlag : uint8_t {
-  kVolatile = 1,        // a new result on every evaluation
-  kReceivesErrors = 2,  // a failing argument arrives as its error value
-};
-
-struct PackEntry {
-  std::string_view name;
-  std::string_view category;
-  std::span<const BuiltinParam> params;  // fixed parameters; trailing ones may be optional
-  const BuiltinParam* variadic;          // any number of further arguments; null for none
-  std::string_view description;
-  std::span<const BuiltinExample> examples;
-  ArrayImpl impl;
-  uint8_t flags = 0;
-
-  bool is_volatile() const { return flags & kVolatile; }
-  bool receives_errors() const { return flags & kReceivesErrors; }
-  // Fewest and most arguments the parameters allow (most is SIZE_MAX with a variadic one).
-  // Cannot fail.
-  size_t min_args() const;
-  size_t max_args() const;
-};
 
 // A pack entry as a registrable function. The entry must outlive the function (packs keep
 // their entries in constant tables).
@@ -56,9 +34,10 @@ class PackFunction final : public CustomFunction {
  public:
   explicit PackFunction(const PackEntry& entry) : entry_(entry) {}
   std::string name() const override { return std::string(entry_.name); }
-  // The flattened interface, for callers outside the engine: each value becomes a 1 x 1
-  // argument and the result is reduced to its top-left value. Fails with the display text of
-  // the implementation's failure.
+  // The flattened interface, for callers outside the engine: a Flat entry takes the values
+  // as they are; for the others each value becomes a 1 x 1 argument and the result is reduced
+  // to its top-left value. Fails with the display text of the count or implementation
+  // failure.
   Result<CellValue, std::string> call(const std::vector<CellValue>& args) const override;
   const PackEntry* pack_entry() const override { return &entry_; }
   bool is_volatile() const override { return entry_.is_volatile(); }
@@ -68,11 +47,21 @@ class PackFunction final : public CustomFunction {
   const PackEntry& entry_;
 };
 
-// Runs a pack entry on the evaluated argument arrays. Fails with Value "{NAME}: expected ..."
-// when the argument count does not fit the parameters, otherwise with the implementation's
-// failure.
+// Runs an entry on the evaluated argument arrays in its calling convention. Unless the entry
+// is `kOwnArity`, an argument count outside its parameters fails first with Value and
+// `arity_detail` (the count of a Flat function is that of its flattened values). Fails
+// otherwise with the implementation's failure; a Flat one's error text is read with
+// `FormulaError::from_text`.
 Result<ArrayValue, FormulaError> call_pack_entry(const PackEntry& entry,
                                                  std::span<const ArrayValue> args,
                                                  const Registry& registry);
+
+// Every element of every argument, argument by argument, each row-major. Cannot fail.
+std::vector<CellValue> flatten(std::span<const ArrayValue> args);
+
+// The detail of the count failure of `entry` called with `count` arguments: its own
+// `arity_detail` ("{}" replaced by the count), or "{NAME}: expected 1 arg", "{NAME}: expected
+// 2 args", "{NAME}: expected 1 to 2 args", "{NAME}: expected at least 1 arg". Cannot fail.
+std::string arity_detail(const PackEntry& entry, size_t count);
 
 }  // namespace tabrix

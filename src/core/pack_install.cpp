@@ -1,7 +1,9 @@
 #include "core/pack_install.h"
 
+#include <memory>
 #include <utility>
 
+#include "core/pack_function.h"
 #include "core/sheet.h"
 
 namespace tabrix {
@@ -9,6 +11,13 @@ namespace tabrix {
 RegistryStatus register_functions(Registry& registry, Registry::FunctionList functions) {
   for (auto& function : functions)
     if (auto status = registry.register_function(std::move(function)); !status) return status;
+  return std::monostate{};
+}
+
+RegistryStatus register_entries(Registry& registry, std::span<const PackEntry> entries) {
+  for (const PackEntry& entry : entries)
+    if (auto status = registry.register_function(std::make_shared<PackFunction>(entry)); !status)
+      return status;
   return std::monostate{};
 }
 

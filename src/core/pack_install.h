@@ -4,6 +4,9 @@
 // what was registered before a failure stays registered.
 #pragma once
 
+#include <span>
+
+#include "core/function_decl.h"
 #include "core/registry.h"
 
 namespace tabrix {
@@ -13,6 +16,12 @@ class Sheet;
 // Registers `functions` into `registry` in order, stopping at and returning the first
 // RegistryError; the functions before it stay registered.
 RegistryStatus register_functions(Registry& registry, Registry::FunctionList functions);
+
+// Registers each declaration of `entries` into `registry` in order as a `PackFunction`
+// (core/pack_function.h), stopping at and returning the first RegistryError; the ones
+// before it stay registered. The entries must outlive the registry (packs keep them in
+// constant tables).
+RegistryStatus register_entries(Registry& registry, std::span<const PackEntry> entries);
 
 // Registers `handlers` on `sheet` in order with `Sheet::register_type`, stopping at and
 // returning the first RegistryError (a tag the sheet already holds); the handlers before it

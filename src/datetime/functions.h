@@ -3,11 +3,13 @@
 // span converters, field accessors, conversions, FORMAT and ISO, differences and DATEADD /
 // DATESUB.
 //
-// The functions are one table, `function_table()`: each entry holds the name, the accepted
-// argument counts with the count failure, and the implementation (`DateFn`, `UnitFn`, ... in
-// functions_impl.h). One adapter, `TableFunction`, turns an entry into a `CustomFunction`: it
-// checks the count, then calls the implementation. The table drives registration, in the
-// order the register_* functions below add them.
+// Each function is one declaration (`PackEntry`, core/function_decl.h) in the file that
+// implements it, beside its implementation: name, parameters and description for the user
+// guide, its own count failure text, and a Flat implementation that receives the flattened
+// argument values after the shared count check. The rows are `kPlainCatalog`: the catalog
+// lists them as plain custom functions. Each file lists its rows by registration group
+// (functions_impl.h); a group registers the rows of every file in a fixed file order
+// (functions_table.cpp).
 //
 // Every failure is returned as the display text of a `Value` error, "#VALUE! DATE: year must
 // be in -32768..=32767", which the evaluator reads back into that error; failures of the
@@ -15,12 +17,12 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/function_decl.h"
 #include "core/registry.h"
 #include "core/result.h"
 #include "core/value.h"
@@ -30,44 +32,8 @@ namespace tabrix::datetime {
 using Args = std::vector<CellValue>;
 using CallResult = Result<CellValue, std::string>;
 
-struct FunctionEntry;
-using FunctionImpl = CallResult (*)(const Args& args, const FunctionEntry& self);
-
-// Which register_* function adds an entry.
-enum class FunctionGroup : uint8_t { Date, Span, Time, DateTime, Zoned, Accessors };
-
-struct FunctionEntry {
-  std::string_view name;
-  FunctionGroup group;
-  uint8_t min_args;
-  uint8_t max_args;
-  // The count failure's detail; empty means enforce_arity's "{name}: expected {n} arg(s),
-  // got {count}".
-  std::string_view count_detail;
-  FunctionImpl impl;
-  // The unit a UnitFn sets (a SpanUnit); 0 for the others.
-  int param = 0;
-  // The result changes without any input changing (the clock functions).
-  bool is_volatile = false;
-};
-
-// The entries in registration order. Cannot fail.
-std::span<const FunctionEntry> function_table();
-
-// One table entry as a formula function. Cannot fail to build; `call` fails as its entry's
-// implementation does, after the count check.
-class TableFunction final : public CustomFunction {
- public:
-  explicit TableFunction(const FunctionEntry& entry) : entry_(&entry) {}
-  std::string name() const override { return std::string(entry_->name); }
-  CallResult call(const Args& args) const override;
-  bool is_volatile() const override { return entry_->is_volatile; }
-  bool is_native() const override { return true; }
-  const FunctionEntry& entry() const { return *entry_; }
-
- private:
-  const FunctionEntry* entry_;
-};
+// Every declaration of the pack, in registration order. Cannot fail.
+std::vector<const PackEntry*> datetime_entries();
 
 // Each adds its group's functions to `registry` in table order and returns the first
 // RegistryError met (a name the registry already holds); the ones before it stay.

@@ -40,16 +40,6 @@ Failure<std::string> mapped_failure(const Error& error) {
   return fail(map_datetime_err(error).display());
 }
 
-Failure<std::string> count_failure(const FunctionEntry& entry, size_t count) {
-  if (!entry.count_detail.empty()) return value_failure(std::string(entry.count_detail));
-  return fail(std::move(enforce_arity(count, entry.min_args, entry.name).error()));
-}
-
-ArgResult<std::monostate> enforce_arity(size_t count, size_t expected, std::string_view name) {
-  if (count == expected) return std::monostate{};
-  return value_failure(cat(name, ": expected ", expected, " arg(s), got ", count));
-}
-
 ArgResult<int64_t> ranged_int(double number, std::string_view name, Field field) {
   const FieldInfo& info = kFields[size_t(field)];
   if (!std::isfinite(number) || number != std::trunc(number))

@@ -46,11 +46,6 @@ ArgResult<T> decoded(Decoded<T> value) {
 template <class... Parts>
 std::string cat(const Parts&... parts);
 
-// The count failure of a table entry: its own detail, or enforce_arity's. Cannot fail.
-Failure<std::string> count_failure(const FunctionEntry& entry, size_t count);
-// "{name}: expected {expected} arg(s), got {count}" when the counts differ.
-ArgResult<std::monostate> enforce_arity(size_t count, size_t expected, std::string_view name);
-
 // The integer fields of DATE, TIME and DATETIME with the range of their integer type.
 enum class Field : uint8_t { Year, Month, Day, Hour, Minute, Second, Nanos };
 
@@ -63,7 +58,7 @@ ArgResult<int64_t> arg_field(const Args& args, size_t position, std::string_view
 
 // The (value, optional format) of the PARSE_ functions. An empty text or an empty value as
 // format means none. Fails with "{name}: arg #1 must be a string" or "{name}: arg #2 (fmt)
-// must be a string or omitted". The count is checked by the table.
+// must be a string or omitted". The count is checked before the call (core/pack_function.h).
 struct ParseArgs {
   std::string_view value;
   std::optional<std::string_view> format;

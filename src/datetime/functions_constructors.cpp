@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "datetime/functions_args.h"
 #include "datetime/functions_impl.h"
 
 namespace tabrix::datetime {
@@ -61,25 +60,25 @@ Clock set_clock(Clock clock) {
   return g_clock.exchange(clock);
 }
 
-CallResult NowFn(const Args&, const FunctionEntry& self) {
+CallResult NowFn(const Args&, const PackEntry& self) {
   auto now = now_in(local_zone(), self.name);
   if (!now) return fail(std::move(now.error()));
   return pack_zoned(*now);
 }
 
-CallResult TodayFn(const Args&, const FunctionEntry& self) {
+CallResult TodayFn(const Args&, const PackEntry& self) {
   auto now = now_in(local_zone(), self.name);
   if (!now) return fail(std::move(now.error()));
   return pack_date(now->civil().date);
 }
 
-CallResult UtcNowFn(const Args&, const FunctionEntry& self) {
+CallResult UtcNowFn(const Args&, const PackEntry& self) {
   auto now = now_in(TimeZone::utc(), self.name);
   if (!now) return fail(std::move(now.error()));
   return pack_zoned(*now);
 }
 
-CallResult DateFn(const Args& args, const FunctionEntry& self) {
+CallResult DateFn(const Args& args, const PackEntry& self) {
   // All three are read as numbers before any is range-tested.
   double numbers[3];
   for (size_t i = 0; i < 3; ++i) {
@@ -123,7 +122,7 @@ ArgResult<Time> to_time(const ClockFields& f) {
 
 }  // namespace
 
-CallResult TimeFn(const Args& args, const FunctionEntry& self) {
+CallResult TimeFn(const Args& args, const PackEntry& self) {
   auto fields = clock_fields(args, 1, self.name);
   if (!fields) return fail(std::move(fields.error()));
   auto time = to_time(*fields);
@@ -131,7 +130,7 @@ CallResult TimeFn(const Args& args, const FunctionEntry& self) {
   return pack_time(*time);
 }
 
-CallResult DateTimeFn(const Args& args, const FunctionEntry& self) {
+CallResult DateTimeFn(const Args& args, const PackEntry& self) {
   constexpr Field kDateFields[] = {Field::Year, Field::Month, Field::Day};
   int64_t date_fields[3];
   for (size_t i = 0; i < 3; ++i) {
@@ -148,7 +147,7 @@ CallResult DateTimeFn(const Args& args, const FunctionEntry& self) {
   return pack_datetime(DateTime{*date, *time});
 }
 
-CallResult SpanFn(const Args& args, const FunctionEntry& self) {
+CallResult SpanFn(const Args& args, const PackEntry& self) {
   Span span;
   for (size_t i = 0; i < std::size(kSpanArgUnits); ++i) {
     auto n = arg_number(args, i + 1, self.name);
@@ -163,13 +162,91 @@ CallResult SpanFn(const Args& args, const FunctionEntry& self) {
   return pack_span(span);
 }
 
-CallResult UnitFn(const Args& args, const FunctionEntry& self) {
+// YEARS ... SECONDS: a span of `kSpanArgUnits[I]` alone.
+template <size_t I>
+CallResult UnitFn(const Args& args, const PackEntry& self) {
   auto n = arg_number(args, 1, self.name);
   if (!n) return fail(std::move(n.error()));
   if (!is_whole(*n)) return value_failure(cat(self.name, ": arg must be a whole number"));
-  auto span = span_of(kSpanArgUnits[self.param], saturate(*n));
+  auto span = span_of(kSpanArgUnits[I], saturate(*n));
   if (!span) return mapped_failure(span.error());
   return pack_span(*span);
+}
+
+namespace {
+
+// Indices into kSpanArgUnits.
+enum : size_t { kYears, kMonths, kWeeks, kDays, kHours, kMinutes, kSeconds };
+
+constexpr BuiltinParam kDateParams[] = {{"year", "The year, -9999 to 9999.", false},
+                                        {"month", "The month, 1 to 12.", false},
+                                        {"day", "The day of the month.", false}};
+constexpr BuiltinParam kTimeParams[] = {
+    {"hour", "The hour, 0 to 23.", false},
+    {"minute", "The minute, 0 to 59.", false},
+    {"second", "The second, 0 to 59.", false},
+    {"nanos", "Nanoseconds, 0 to 999999999 (default 0).", true}};
+constexpr BuiltinParam kDateTimeParams[] = {
+    {"year", "The year, -9999 to 9999.", false},
+    {"month", "The month, 1 to 12.", false},
+    {"day", "The day of the month.", false},
+    {"hour", "The hour, 0 to 23.", false},
+    {"minute", "The minute, 0 to 59.", false},
+    {"second", "The second, 0 to 59.", false},
+    {"nanos", "Nanoseconds, 0 to 999999999 (default 0).", true}};
+constexpr BuiltinParam kSpanParams[] = {
+    {"years", "Whole years.", false},    {"months", "Whole months.", false},
+    {"weeks", "Whole weeks.", false},    {"days", "Whole days.", false},
+    {"hours", "Whole hours.", false},    {"minutes", "Whole minutes.", false},
+    {"seconds", "Whole seconds.", false}};
+constexpr BuiltinParam kCount[] = {{"count", "A whole number, negative for the past.", false}};
+
+// clang-format off
+constexpr PackEntry kDate[] = {
+    {"DATE", "Date", kDateParams, nullptr, "A jdate from year, month and day.", {}, flat(DateFn),
+     kDatetimeFlags, "DATE: expected 3 args (year, month, day)"},
+    {"TODAY", "Date", {}, nullptr, "The current date in the local time zone. Volatile.", {},
+     flat(TodayFn), kClockFlags, "TODAY: expected no args"},
+};
+constexpr PackEntry kSpan[] = {
+    {"YEARS", "Span", kCount, nullptr, "A jspan of whole years.", {}, flat(UnitFn<kYears>),
+     kDatetimeFlags, "YEARS: expected 1 arg"},
+    {"MONTHS", "Span", kCount, nullptr, "A jspan of whole months.", {}, flat(UnitFn<kMonths>),
+     kDatetimeFlags, "MONTHS: expected 1 arg"},
+    {"WEEKS", "Span", kCount, nullptr, "A jspan of whole weeks.", {}, flat(UnitFn<kWeeks>),
+     kDatetimeFlags, "WEEKS: expected 1 arg"},
+    {"DAYS", "Span", kCount, nullptr, "A jspan of whole days.", {}, flat(UnitFn<kDays>),
+     kDatetimeFlags, "DAYS: expected 1 arg"},
+    {"HOURS", "Span", kCount, nullptr, "A jspan of whole hours.", {}, flat(UnitFn<kHours>),
+     kDatetimeFlags, "HOURS: expected 1 arg"},
+    {"MINUTES", "Span", kCount, nullptr, "A jspan of whole minutes.", {}, flat(UnitFn<kMinutes>),
+     kDatetimeFlags, "MINUTES: expected 1 arg"},
+    {"SECONDS", "Span", kCount, nullptr, "A jspan of whole seconds.", {}, flat(UnitFn<kSeconds>),
+     kDatetimeFlags, "SECONDS: expected 1 arg"},
+    {"SPAN", "Span", kSpanParams, nullptr, "A jspan from seven unit counts.", {}, flat(SpanFn),
+     kDatetimeFlags, "SPAN: expected 7 args (years, months, weeks, days, hours, minutes, seconds)"},
+};
+constexpr PackEntry kTime[] = {
+    {"TIME", "Time", kTimeParams, nullptr, "A jtime from hour, minute, second and nanoseconds.", {},
+     flat(TimeFn), kDatetimeFlags, "TIME: expected 3 or 4 args (hour, minute, second, [nanos])"},
+};
+constexpr PackEntry kDateTime[] = {
+    {"DATETIME", "Date-time", kDateTimeParams, nullptr, "A jdatetime from its fields.", {},
+     flat(DateTimeFn), kDatetimeFlags,
+     "DATETIME: expected 6 or 7 args (year, month, day, hour, minute, second, [nanos])"},
+};
+constexpr PackEntry kZoned[] = {
+    {"NOW", "Zoned", {}, nullptr, "The current instant in the local time zone. Volatile.", {},
+     flat(NowFn), kClockFlags, "NOW: expected no args"},
+    {"UTCNOW", "Zoned", {}, nullptr, "The current instant in UTC. Volatile.", {}, flat(UtcNowFn),
+     kClockFlags, "UTCNOW: expected no args"},
+};
+// clang-format on
+
+}  // namespace
+
+GroupRows constructor_rows() {
+  return {.date = kDate, .span = kSpan, .time = kTime, .datetime = kDateTime, .zoned = kZoned};
 }
 
 }  // namespace tabrix::datetime

@@ -1,6 +1,5 @@
 // DAYS_BETWEEN, HOURS_BETWEEN, MINUTES_BETWEEN, SECONDS_BETWEEN, DATEADD and DATESUB.
 #include "datetime/arithmetic.h"
-#include "datetime/functions_args.h"
 #include "datetime/functions_impl.h"
 
 namespace tabrix::datetime {
@@ -52,7 +51,7 @@ ArgResult<Nanos> elapsed(const Args& args, std::string_view name) {
 }
 
 // The elapsed time from argument 1 to argument 2 in seconds, divided by `unit_seconds`.
-CallResult between_seconds(const Args& args, const FunctionEntry& self, double unit_seconds) {
+CallResult between_seconds(const Args& args, const PackEntry& self, double unit_seconds) {
   auto nanos = elapsed(args, self.name);
   if (!nanos) return fail(std::move(nanos.error()));
   return CellValue::number(seconds_of(*nanos) / unit_seconds);
@@ -100,24 +99,59 @@ CallResult add_or_sub(const Args& args, std::string_view name, bool subtract) {
 
 }  // namespace
 
-CallResult DaysBetweenFn(const Args& args, const FunctionEntry& self) {
+CallResult DaysBetweenFn(const Args& args, const PackEntry& self) {
   return between_seconds(args, self, double(kSecondsPerDay));
 }
-CallResult HoursBetweenFn(const Args& args, const FunctionEntry& self) {
+CallResult HoursBetweenFn(const Args& args, const PackEntry& self) {
   return between_seconds(args, self, 3600.0);
 }
-CallResult MinutesBetweenFn(const Args& args, const FunctionEntry& self) {
+CallResult MinutesBetweenFn(const Args& args, const PackEntry& self) {
   return between_seconds(args, self, 60.0);
 }
-CallResult SecondsBetweenFn(const Args& args, const FunctionEntry& self) {
+CallResult SecondsBetweenFn(const Args& args, const PackEntry& self) {
   return between_seconds(args, self, 1.0);
 }
 
-CallResult DateaddFn(const Args& args, const FunctionEntry& self) {
+CallResult DateaddFn(const Args& args, const PackEntry& self) {
   return add_or_sub(args, self.name, false);
 }
-CallResult DatesubFn(const Args& args, const FunctionEntry& self) {
+CallResult DatesubFn(const Args& args, const PackEntry& self) {
   return add_or_sub(args, self.name, true);
+}
+
+namespace {
+
+constexpr BuiltinParam kBetweenParams[] = {
+    {"start", "A jdate, jdatetime, jzoned or jtime value.", false},
+    {"end", "A value of the same type; the result is end minus start.", false}};
+constexpr BuiltinParam kAddParams[] = {
+    {"temporal", "A jdate, jdatetime, jzoned or jtime value.", false},
+    {"span", "A jspan value.", false}};
+
+// clang-format off
+constexpr PackEntry kDifferences[] = {
+    {"DAYS_BETWEEN", "Accessors", kBetweenParams, nullptr, "The elapsed days, with a fraction.", {},
+     flat(DaysBetweenFn), kDatetimeFlags, "DAYS_BETWEEN: expected 2 temporal args"},
+    {"HOURS_BETWEEN", "Accessors", kBetweenParams, nullptr, "The elapsed hours, with a fraction.",
+     {}, flat(HoursBetweenFn), kDatetimeFlags, "HOURS_BETWEEN: expected 2 temporal args"},
+    {"MINUTES_BETWEEN", "Accessors", kBetweenParams, nullptr,
+     "The elapsed minutes, with a fraction.", {}, flat(MinutesBetweenFn), kDatetimeFlags,
+     "MINUTES_BETWEEN: expected 2 temporal args"},
+    {"SECONDS_BETWEEN", "Accessors", kBetweenParams, nullptr,
+     "The elapsed seconds, with a fraction.", {}, flat(SecondsBetweenFn), kDatetimeFlags,
+     "SECONDS_BETWEEN: expected 2 temporal args"},
+    {"DATEADD", "Accessors", kAddParams, nullptr,
+     "Adds a span; calendar units keep the wall clock.", {}, flat(DateaddFn), kDatetimeFlags,
+     "DATEADD: expected 2 args (temporal, jspan)"},
+    {"DATESUB", "Accessors", kAddParams, nullptr, "Subtracts a span.", {}, flat(DatesubFn),
+     kDatetimeFlags, "DATESUB: expected 2 args (temporal, jspan)"},
+};
+// clang-format on
+
+}  // namespace
+
+GroupRows difference_rows() {
+  return {.accessors = kDifferences};
 }
 
 }  // namespace tabrix::datetime

@@ -1,7 +1,5 @@
 // FORMAT and ISO.
-#include "datetime/functions_args.h"
 #include "datetime/functions_impl.h"
-#include "datetime/strftime.h"
 
 namespace tabrix::datetime {
 namespace {
@@ -35,7 +33,7 @@ Result<std::string, std::string> format_custom_value(const CellValue& value, std
   return std::move(*text);
 }
 
-CallResult FormatFn(const Args& args, const FunctionEntry& self) {
+CallResult FormatFn(const Args& args, const PackEntry& self) {
   if (!args[1].is_string()) return value_failure(cat(self.name, ": arg #2 (fmt) must be a string"));
   if (!args[0].is_custom())
     return value_failure(
@@ -48,12 +46,34 @@ CallResult FormatFn(const Args& args, const FunctionEntry& self) {
   return fail(std::move(text.error()));
 }
 
-CallResult IsoFn(const Args& args, const FunctionEntry& self) {
+CallResult IsoFn(const Args& args, const PackEntry& self) {
   // Any custom value's data is its canonical text.
   if (!args[0].is_custom())
     return value_failure(
         cat(self.name, ": arg #1 must be a jdate, jtime, jdatetime, jzoned, or jspan value"));
   return CellValue::string(args[0].as_custom().data);
+}
+
+namespace {
+
+constexpr BuiltinParam kFormatParams[] = {
+    {"value", "A jdate, jtime, jdatetime or jzoned value.", false},
+    {"fmt", "A strftime-style format such as %Y-%m-%d %H:%M.", false}};
+constexpr BuiltinParam kIsoParams[] = {{"value", "Any date/time value.", false}};
+
+// clang-format off
+constexpr PackEntry kFormatting[] = {
+    {"FORMAT", "Accessors", kFormatParams, nullptr, "Writes a date/time value with a format.", {},
+     flat(FormatFn), kDatetimeFlags, "FORMAT: expected 2 arg(s), got {}"},
+    {"ISO", "Accessors", kIsoParams, nullptr, "The ISO 8601 / RFC 9557 text of a value.", {},
+     flat(IsoFn), kDatetimeFlags, "ISO: expected 1 arg(s), got {}"},
+};
+// clang-format on
+
+}  // namespace
+
+GroupRows formatting_rows() {
+  return {.accessors = kFormatting};
 }
 
 }  // namespace tabrix::datetime

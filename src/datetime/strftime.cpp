@@ -71,145 +71,12 @@ std::optional<Error> walk(std::string_view whole, std::string_view fmt, Error::K
   return std::nullopt;
 }
 
-// ---- formatting ----
-
-struct Formatter {
-  const FormatInput& in;
-  std::string_view format_text;
-  std::string out;
-
-  std::optional<Error> need(bool has, std::string_view conv, std::string_view what) {
-    if (has) return std::nullopt;
-    return format_error(std::string(conv) + " needs " + std::string(what) +
-                        ", which the value does not carry");
-  }
-
-  // Writes one conversion; `conv` is its text ("%Y", "%:z") for messages.
-  std::optional<Error> put(std::string_view conv) {
-    char c = conv.back();
-    if (conv == "%:z" || conv == "%.f") c = conv[1];
-    static constexpr std::string_view kDateConvs = "YCymdejaAbhBuwGV";
-    static constexpr std::string_view kTimeConvs = "HIMSfp.";
-    if (kDateConvs.find(c) != std::string_view::npos) {
-      if (auto e = need(in.date.has_value(), conv, "a date")) return e;
-    } else if (kTimeConvs.find(c) != std::string_view::npos) {
-      if (auto e = need(in.time.has_value(), conv, "a time of day")) return e;
-    } else if (c == 'z' || c == ':' || c == 'Z') {
-      if (auto e = need(in.offset.has_value(), conv, "a time zone")) return e;
-    }
-    const Date d = in.date.value_or(Date{});
-    const Time t = in.time.value_or(Time{});
-    switch (c) {
-      case 'Y':
-        out += padded(d.year, 4);
-        break;
-      case 'C':
-        out += padded(floor_div(d.year, 100), 2);
-        break;
-      case 'y':
-        out += padded(d.year - floor_div(d.year, 100) * 100, 2);
-        break;
-      case 'm':
-        out += padded(d.month, 2);
-        break;
-      case 'd':
-        out += padded(d.day, 2);
-        break;
-      case 'e':
-        out += padded(d.day, 2, ' ');
-        break;
-      case 'j':
-        out += padded(day_of_year(d), 3);
-        break;
-      case 'a':
-        out += kWeekdays[iso_weekday(d) - 1].substr(0, 3);
-        break;
-      case 'A':
-        out += kWeekdays[iso_weekday(d) - 1];
-        break;
-      case 'b':
-      case 'h':
-        out += kMonths[d.month - 1].substr(0, 3);
-        break;
-      case 'B':
-        out += kMonths[d.month - 1];
-        break;
-      case 'u':
-        out += std::to_string(iso_weekday(d));
-        break;
-      case 'w':
-        out += std::to_string(iso_weekday(d) % 7);
-        break;
-      case 'G':
-        out += padded(iso_week(d).year, 4);
-        break;
-      case 'V':
-        out += padded(iso_week(d).week, 2);
-        break;
-      case 'H':
-        out += padded(t.hour, 2);
-        break;
-      case 'I':
-        out += padded(t.hour % 12 == 0 ? 12 : t.hour % 12, 2);
-        break;
-      case 'M':
-        out += padded(t.minute, 2);
-        break;
-      case 'S':
-        out += padded(t.second, 2);
-        break;
-      case 'f':
-        out += padded(t.nanosecond, 9);
-        break;
-      case '.':
-        append_fraction(out, t.nanosecond);
-        break;
-      case 'p':
-        out += t.hour < 12 ? "AM" : "PM";
-        break;
-      case 'z': {
-        std::string hhmm = offset_text_hhmm(in.offset->seconds);
-        out += hhmm.substr(0, 3) + hhmm.substr(4);
-        break;
-      }
-      case ':':
-        out += offset_text_hhmm(in.offset->seconds);
-        break;
-      case 'Z':
-        out += in.offset->abbreviation;
-        break;
-      case 'n':
-        out += '\n';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      case '%':
-        out += '%';
-        break;
-      default:
-        return format_error("unknown conversion " + std::string(conv) + " in format " +
-                            quote(format_text));
-    }
-    return std::nullopt;
-  }
-
-  std::optional<Error> run(std::string_view fmt) {
-    return walk(
-        fmt, fmt, Error::Kind::Format,
-        [&](std::string_view piece, size_t i) -> std::optional<Error> {
-          out += piece[i];
-          return std::nullopt;
-        },
-        [&](std::string_view conv) { return put(conv); });
-  }
-};
-
-// ---- parsing ----
+// ---- parsing state ----
 
 bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
+
 struct Matcher {
   std::string_view text, format;
   size_t pos = 0;
@@ -220,6 +87,14 @@ struct Matcher {
                         ": expected " + std::string(what) +
                         (conv.empty() ? "" : " for " + std::string(conv)) + " at position " +
                         std::to_string(pos));
+  }
+
+  // No error when `read` holds a value, else the failure expecting `what` for `conv`.
+  template <class T>
+  std::optional<Error> want(const std::optional<T>& read, std::string_view conv,
+                            std::string_view what) const {
+    if (!read) return fail_at(conv, what);
+    return std::nullopt;
   }
 
   // 1..max digits (exactly `max` when `exact`).
@@ -269,143 +144,345 @@ struct Matcher {
     return *parsed;
   }
 
-  std::optional<Error> take(std::string_view conv) {
-    char c = conv[1];
-    auto want = [&](auto v, std::string_view what) -> std::optional<Error> {
-      if (!v) return fail_at(conv, what);
-      return std::nullopt;
-    };
-    switch (c) {
-      case 'Y': {
-        int64_t sign = 1;
-        bool signed_year = pos < text.size() && (text[pos] == '-' || text[pos] == '+');
-        if (signed_year) sign = text[pos++] == '-' ? -1 : 1;
-        auto v = number(signed_year ? 6 : 4);
-        if (!v) return fail_at(conv, "a year");
-        f.year = sign * *v;
-        return std::nullopt;
-      }
-      case 'C': {
-        auto v = number(2);
-        if (!v) return fail_at(conv, "a century");
-        f.year = *v * 100 + (f.year2 ? *f.year2 : 0);
-        return std::nullopt;
-      }
-      case 'y': {
-        auto v = number(2, true);
-        if (!v) return fail_at(conv, "a two-digit year");
-        f.year2 = *v;
-        return std::nullopt;
-      }
-      case 'm':
-        return want(f.month = number(2), "a month");
-      case 'd':
-        return want(f.day = number(2), "a day");
-      case 'e':
-        if (pos < text.size() && text[pos] == ' ') ++pos;
-        return want(f.day = number(2), "a day");
-      case 'j':
-        return want(f.day_of_year = number(3), "a day of the year");
-      case 'H':
-        return want(f.hour = number(2), "an hour");
-      case 'I':
-        return want(f.hour = number(2), "an hour");
-      case 'M':
-        return want(f.minute = number(2), "a minute");
-      case 'S':
-        return want(f.second = number(2), "a second");
-      case 'f':
-      case '.': {
-        if (c == '.') {
-          if (pos >= text.size() || text[pos] != '.') return std::nullopt;
-          ++pos;
-        }
-        size_t start = pos;
-        auto v = number(9);
-        if (!v) return fail_at(conv, "fraction digits");
-        int64_t nanos = *v;
-        for (size_t n = pos - start; n < 9; ++n) nanos *= 10;
-        f.nanosecond = static_cast<uint32_t>(nanos);
-        return std::nullopt;
-      }
-      case 'p': {
-        static constexpr std::array<std::string_view, 2> kHalves = {"AM", "PM"};
-        auto v = name(kHalves);
-        if (!v) return fail_at(conv, "AM or PM");
-        f.pm = *v == 1;
-        return std::nullopt;
-      }
-      case 'a':
-      case 'A': {
-        auto v = name(kWeekdays);
-        if (!v) return fail_at(conv, "a weekday name");
-        f.weekday = *v + 1;
-        return std::nullopt;
-      }
-      case 'b':
-      case 'h':
-      case 'B': {
-        auto v = name(kMonths);
-        if (!v) return fail_at(conv, "a month name");
-        f.month = *v + 1;
-        return std::nullopt;
-      }
-      case 'u': {
-        auto v = number(1);
-        if (!v || *v < 1 || *v > 7) return fail_at(conv, "a weekday number 1-7");
-        f.weekday = static_cast<int>(*v);
-        return std::nullopt;
-      }
-      case 'w': {
-        auto v = number(1);
-        if (!v || *v > 6) return fail_at(conv, "a weekday number 0-6");
-        f.weekday = *v == 0 ? 7 : static_cast<int>(*v);
-        return std::nullopt;
-      }
-      case 'z':
-      case ':':
-        return want(f.offset = offset(), "a UTC offset");
-      case 'Z': {
-        size_t start = pos;
-        while (pos < text.size() && (is_ascii_alnum(text[pos]) || text[pos] == '_' ||
-                                     text[pos] == '/' || text[pos] == '+' || text[pos] == '-'))
-          ++pos;
-        if (pos == start) return fail_at(conv, "a time zone name");
-        f.zone = std::string(text.substr(start, pos - start));
-        return std::nullopt;
-      }
-      case 'n':
-      case 't':
-        while (pos < text.size() && is_space(text[pos])) ++pos;
-        return std::nullopt;
-      case '%':
-        if (pos < text.size() && text[pos] == '%') {
-          ++pos;
-          return std::nullopt;
-        }
-        return fail_at(conv, "'%'");
-      default:
-        return syntax_error("unknown conversion " + std::string(conv) + " in format " +
-                            quote(format));
-    }
+  void skip_space() {
+    while (pos < text.size() && is_space(text[pos])) ++pos;
   }
 
-  std::optional<Error> run() {
+  std::optional<Error> take(std::string_view conv);
+  std::optional<Error> run();
+};
+
+// ---- the conversions: one table drives formatting and parsing ----
+
+// What formatting a conversion needs the value to carry.
+enum class Needs : uint8_t { Nothing, Date, Time, Offset };
+
+// Writes the conversion for a value that carries what it needs.
+using Put = void (*)(const FormatInput& in, std::string& out);
+// Reads the conversion at the matcher's position into its fields; fails with the matcher's
+// error naming `conv`.
+using Take = std::optional<Error> (*)(Matcher& m, std::string_view conv);
+
+struct Conversion {
+  std::string_view text;  // "%Y", "%:z", "%.f"
+  Needs needs;
+  Put put;
+  Take take;  // null: a conversion that formats only (%G, %V)
+};
+
+const Date& date_of(const FormatInput& in) {
+  return *in.date;
+}
+const Time& time_of(const FormatInput& in) {
+  return *in.time;
+}
+
+std::optional<Error> take_year(Matcher& m, std::string_view conv) {
+  int64_t sign = 1;
+  bool signed_year = m.pos < m.text.size() && (m.text[m.pos] == '-' || m.text[m.pos] == '+');
+  if (signed_year) sign = m.text[m.pos++] == '-' ? -1 : 1;
+  auto v = m.number(signed_year ? 6 : 4);
+  if (!v) return m.fail_at(conv, "a year");
+  m.f.year = sign * *v;
+  return std::nullopt;
+}
+
+std::optional<Error> take_century(Matcher& m, std::string_view conv) {
+  auto v = m.number(2);
+  if (!v) return m.fail_at(conv, "a century");
+  m.f.year = *v * 100 + (m.f.year2 ? *m.f.year2 : 0);
+  return std::nullopt;
+}
+
+// %f and %.f: 1 to 9 digits, scaled to nanoseconds; %.f takes nothing without its ".".
+std::optional<Error> take_fraction(Matcher& m, std::string_view conv) {
+  if (conv == "%.f") {
+    if (m.pos >= m.text.size() || m.text[m.pos] != '.') return std::nullopt;
+    ++m.pos;
+  }
+  size_t start = m.pos;
+  auto v = m.number(9);
+  if (!v) return m.fail_at(conv, "fraction digits");
+  int64_t nanos = *v;
+  for (size_t n = m.pos - start; n < 9; ++n) nanos *= 10;
+  m.f.nanosecond = static_cast<uint32_t>(nanos);
+  return std::nullopt;
+}
+
+std::optional<Error> take_weekday_name(Matcher& m, std::string_view conv) {
+  auto v = m.name(kWeekdays);
+  if (!v) return m.fail_at(conv, "a weekday name");
+  m.f.weekday = *v + 1;
+  return std::nullopt;
+}
+
+std::optional<Error> take_month_name(Matcher& m, std::string_view conv) {
+  auto v = m.name(kMonths);
+  if (!v) return m.fail_at(conv, "a month name");
+  m.f.month = *v + 1;
+  return std::nullopt;
+}
+
+std::optional<Error> take_zone_name(Matcher& m, std::string_view conv) {
+  size_t start = m.pos;
+  auto in_name = [](char c) {
+    return is_ascii_alnum(c) || c == '_' || c == '/' || c == '+' || c == '-';
+  };
+  while (m.pos < m.text.size() && in_name(m.text[m.pos])) ++m.pos;
+  if (m.pos == start) return m.fail_at(conv, "a time zone name");
+  m.f.zone = std::string(m.text.substr(start, m.pos - start));
+  return std::nullopt;
+}
+
+void put_offset_hhmm(const FormatInput& in, std::string& out) {
+  std::string hhmm = offset_text_hhmm(in.offset->seconds);
+  out += hhmm.substr(0, 3) + hhmm.substr(4);
+}
+
+std::optional<Error> take_offset(Matcher& m, std::string_view conv) {
+  return m.want(m.f.offset = m.offset(), conv, "a UTC offset");
+}
+
+std::optional<Error> take_space(Matcher& m, std::string_view) {
+  m.skip_space();
+  return std::nullopt;
+}
+
+// clang-format off
+constexpr Conversion kConversions[] = {
+    {"%Y", Needs::Date,
+     [](const FormatInput& in, std::string& out) { out += padded(date_of(in).year, 4); },
+     take_year},
+    {"%C", Needs::Date,
+     [](const FormatInput& in, std::string& out) {
+       out += padded(floor_div(date_of(in).year, 100), 2);
+     },
+     take_century},
+    {"%y", Needs::Date,
+     [](const FormatInput& in, std::string& out) {
+       int64_t year = date_of(in).year;
+       out += padded(year - floor_div(year, 100) * 100, 2);
+     },
+     [](Matcher& m, std::string_view conv) {
+       return m.want(m.f.year2 = m.number(2, true), conv, "a two-digit year");
+     }},
+    {"%m", Needs::Date,
+     [](const FormatInput& in, std::string& out) { out += padded(date_of(in).month, 2); },
+     [](Matcher& m, std::string_view conv) {
+       return m.want(m.f.month = m.number(2), conv, "a month");
+     }},
+    {"%d", Needs::Date,
+     [](const FormatInput& in, std::string& out) { out += padded(date_of(in).day, 2); },
+     [](Matcher& m, std::string_view conv) {
+       return m.want(m.f.day = m.number(2), conv, "a day");
+     }},
+    {"%e", Needs::Date,
+     [](const FormatInput& in, std::string& out) { out += padded(date_of(in).day, 2, ' '); },
+     [](Matcher& m, std::string_view conv) {
+       if (m.pos < m.text.size() && m.text[m.pos] == ' ') ++m.pos;
+       return m.want(m.f.day = m.number(2), conv, "a day");
+     }},
+    {"%j", Needs::Date,
+     [](const FormatInput& in, std::string& out) { out += padded(day_of_year(date_of(in)), 3); },
+     [](Matcher& m, std::string_view conv) {
+       return m.want(m.f.day_of_year = m.number(3), conv, "a day of the year");
+     }},
+    {"%a", Needs::Date,
+     [](const FormatInput& in, std::string& out) {
+       out += kWeekdays[iso_weekday(date_of(in)) - 1].substr(0, 3);
+     },
+     take_weekday_name},
+    {"%A", Needs::Date,
+     [](const FormatInput& in, std::string& out) {
+       out += kWeekdays[iso_weekday(date_of(in)) - 1];
+     },
+     take_weekday_name},
+    {"%b", Needs::Date,
+     [](const FormatInput& in, std::string& out) {
+       out += kMonths[date_of(in).month - 1].substr(0, 3);
+     },
+     take_month_name},
+    {"%h", Needs::Date,
+     [](const FormatInput& in, std::string& out) {
+       out += kMonths[date_of(in).month - 1].substr(0, 3);
+     },
+     take_month_name},
+    {"%B", Needs::Date,
+     [](const FormatInput& in, std::string& out) { out += kMonths[date_of(in).month - 1]; },
+     take_month_name},
+    {"%u", Needs::Date,
+     [](const FormatInput& in, std::string& out) {
+       out += std::to_string(iso_weekday(date_of(in)));
+     },
+     [](Matcher& m, std::string_view conv) -> std::optional<Error> {
+       auto v = m.number(1);
+       if (!v || *v < 1 || *v > 7) return m.fail_at(conv, "a weekday number 1-7");
+       m.f.weekday = static_cast<int>(*v);
+       return std::nullopt;
+     }},
+    {"%w", Needs::Date,
+     [](const FormatInput& in, std::string& out) {
+       out += std::to_string(iso_weekday(date_of(in)) % 7);
+     },
+     [](Matcher& m, std::string_view conv) -> std::optional<Error> {
+       auto v = m.number(1);
+       if (!v || *v > 6) return m.fail_at(conv, "a weekday number 0-6");
+       m.f.weekday = *v == 0 ? 7 : static_cast<int>(*v);
+       return std::nullopt;
+     }},
+    {"%G", Needs::Date,
+     [](const FormatInput& in, std::string& out) {
+       out += padded(iso_week(date_of(in)).year, 4);
+     },
+     nullptr},
+    {"%V", Needs::Date,
+     [](const FormatInput& in, std::string& out) {
+       out += padded(iso_week(date_of(in)).week, 2);
+     },
+     nullptr},
+    {"%H", Needs::Time,
+     [](const FormatInput& in, std::string& out) { out += padded(time_of(in).hour, 2); },
+     [](Matcher& m, std::string_view conv) {
+       return m.want(m.f.hour = m.number(2), conv, "an hour");
+     }},
+    {"%I", Needs::Time,
+     [](const FormatInput& in, std::string& out) {
+       int hour = time_of(in).hour % 12;
+       out += padded(hour == 0 ? 12 : hour, 2);
+     },
+     [](Matcher& m, std::string_view conv) {
+       return m.want(m.f.hour = m.number(2), conv, "an hour");
+     }},
+    {"%M", Needs::Time,
+     [](const FormatInput& in, std::string& out) { out += padded(time_of(in).minute, 2); },
+     [](Matcher& m, std::string_view conv) {
+       return m.want(m.f.minute = m.number(2), conv, "a minute");
+     }},
+    {"%S", Needs::Time,
+     [](const FormatInput& in, std::string& out) { out += padded(time_of(in).second, 2); },
+     [](Matcher& m, std::string_view conv) {
+       return m.want(m.f.second = m.number(2), conv, "a second");
+     }},
+    {"%f", Needs::Time,
+     [](const FormatInput& in, std::string& out) { out += padded(time_of(in).nanosecond, 9); },
+     take_fraction},
+    {"%.f", Needs::Time,
+     [](const FormatInput& in, std::string& out) { append_fraction(out, time_of(in).nanosecond); },
+     take_fraction},
+    {"%p", Needs::Time,
+     [](const FormatInput& in, std::string& out) { out += time_of(in).hour < 12 ? "AM" : "PM"; },
+     [](Matcher& m, std::string_view conv) -> std::optional<Error> {
+       static constexpr std::array<std::string_view, 2> kHalves = {"AM", "PM"};
+       auto v = m.name(kHalves);
+       if (!v) return m.fail_at(conv, "AM or PM");
+       m.f.pm = *v == 1;
+       return std::nullopt;
+     }},
+    {"%z", Needs::Offset, put_offset_hhmm, take_offset},
+    {"%:z", Needs::Offset,
+     [](const FormatInput& in, std::string& out) { out += offset_text_hhmm(in.offset->seconds); },
+     take_offset},
+    {"%Z", Needs::Offset,
+     [](const FormatInput& in, std::string& out) { out += in.offset->abbreviation; },
+     take_zone_name},
+    {"%n", Needs::Nothing, [](const FormatInput&, std::string& out) { out += '\n'; }, take_space},
+    {"%t", Needs::Nothing, [](const FormatInput&, std::string& out) { out += '\t'; }, take_space},
+    {"%%", Needs::Nothing, [](const FormatInput&, std::string& out) { out += '%'; },
+     [](Matcher& m, std::string_view conv) -> std::optional<Error> {
+       if (m.pos < m.text.size() && m.text[m.pos] == '%') {
+         ++m.pos;
+         return std::nullopt;
+       }
+       return m.fail_at(conv, "'%'");
+     }},
+};
+// clang-format on
+
+// The table's row for `conv`; null for an unknown conversion. Cannot fail.
+const Conversion* find_conversion(std::string_view conv) {
+  for (const Conversion& c : kConversions)
+    if (c.text == conv) return &c;
+  return nullptr;
+}
+
+// ---- formatting ----
+
+struct Formatter {
+  const FormatInput& in;
+  std::string_view format_text;
+  std::string out;
+
+  // Whether the value carries what `needs` names; the failure names `conv` otherwise.
+  std::optional<Error> check(Needs needs, std::string_view conv) const {
+    struct Need {
+      bool has;
+      std::string_view what;
+    };
+    Need need = {true, {}};
+    switch (needs) {
+      case Needs::Date:
+        need = {in.date.has_value(), "a date"};
+        break;
+      case Needs::Time:
+        need = {in.time.has_value(), "a time of day"};
+        break;
+      case Needs::Offset:
+        need = {in.offset.has_value(), "a time zone"};
+        break;
+      case Needs::Nothing:
+        break;
+    }
+    if (need.has) return std::nullopt;
+    return format_error(std::string(conv) + " needs " + std::string(need.what) +
+                        ", which the value does not carry");
+  }
+
+  // Writes one conversion; `conv` is its text ("%Y", "%:z") for messages.
+  std::optional<Error> put(std::string_view conv) {
+    const Conversion* c = find_conversion(conv);
+    if (!c)
+      return format_error("unknown conversion " + std::string(conv) + " in format " +
+                          quote(format_text));
+    if (auto e = check(c->needs, conv)) return e;
+    c->put(in, out);
+    return std::nullopt;
+  }
+
+  std::optional<Error> run(std::string_view fmt) {
     return walk(
-        format, format, Error::Kind::Syntax,
+        fmt, fmt, Error::Kind::Format,
         [&](std::string_view piece, size_t i) -> std::optional<Error> {
-          if (is_space(piece[i])) {
-            while (pos < text.size() && is_space(text[pos])) ++pos;
-          } else if (pos < text.size() && text[pos] == piece[i]) {
-            ++pos;
-          } else {
-            return fail_at("", quote(piece.substr(i, 1)));
-          }
+          out += piece[i];
           return std::nullopt;
         },
-        [&](std::string_view conv) { return take(conv); });
+        [&](std::string_view conv) { return put(conv); });
   }
 };
+
+// ---- parsing ----
+
+std::optional<Error> Matcher::take(std::string_view conv) {
+  const Conversion* c = find_conversion(conv);
+  if (!c || !c->take)
+    return syntax_error("unknown conversion " + std::string(conv) + " in format " + quote(format));
+  return c->take(*this, conv);
+}
+
+std::optional<Error> Matcher::run() {
+  return walk(
+      format, format, Error::Kind::Syntax,
+      [&](std::string_view piece, size_t i) -> std::optional<Error> {
+        if (is_space(piece[i])) {
+          skip_space();
+        } else if (pos < text.size() && text[pos] == piece[i]) {
+          ++pos;
+        } else {
+          return fail_at("", quote(piece.substr(i, 1)));
+        }
+        return std::nullopt;
+      },
+      [&](std::string_view conv) { return take(conv); });
+}
 
 Error missing(std::string_view what) {
   return syntax_error("the parsed fields lack " + std::string(what));

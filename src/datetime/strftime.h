@@ -2,6 +2,9 @@
 // the text supplied, so that a caller can decline a format that lacks what its type needs
 // (a date without a year) instead of inventing the missing part.
 //
+// One table of conversions (strftime.cpp) drives both directions: each row names what the
+// conversion needs from a value, how it is written and how it is read.
+//
 // Conversions (both directions unless marked):
 //   %Y year (at least 4 digits, "-" for negative)   %C century                 %y 2-digit year
 //   %m month 01-12      %d day 01-31      %e day, space-padded     %j day of year 001-366

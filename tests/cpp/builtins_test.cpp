@@ -1,4 +1,5 @@
 #include "core/builtins.h"
+#include "core/pack_function.h"
 
 #include <gtest/gtest.h>
 
@@ -345,12 +346,13 @@ TEST(BuiltinsTest, TableOrderNamesAndCatalog) {
                          "SEQUENCE", "TRANSPOSE", "FILTER", "SORT", "UNIQUE"};
   ASSERT_EQ(BUILTINS.size(), std::size(names));
   for (size_t i = 0; i < BUILTINS.size(); ++i) {
-    const BuiltinEntry& e = BUILTINS[i];
+    const PackEntry& e = BUILTINS[i];
     EXPECT_EQ(e.name, names[i]);
     EXPECT_EQ(find_builtin(e.name), &e);
-    // Fixed parameters and a variadic one exclude each other; every kind matches its mode.
+    // Fixed parameters and a variadic one exclude each other; the variadic ones aggregate.
     EXPECT_NE(e.params.empty(), e.variadic == nullptr) << e.name;
-    EXPECT_EQ(e.eval.mode == EvalMode::Array, e.kind == BuiltinKind::ArrayReturning) << e.name;
+    EXPECT_EQ(e.impl.shape() == CallShape::Aggregate, e.variadic != nullptr) << e.name;
+    EXPECT_FALSE(e.checks_arity()) << e.name;
     EXPECT_FALSE(e.examples.empty()) << e.name;
   }
   EXPECT_EQ(find_builtin("MEAN"), &BUILTINS[1]);
@@ -417,53 +419,24 @@ TEST(BuiltinsTest, CustomFunctionsGetFlatArgumentsAndErrorTexts) {
   EXPECT_TRUE(SameArray(*sum, V(N(10))));
 }
 
-// Entries built here to reach what the shipped table never does: an element-wise
-// implementation that fails, and kinds whose evaluation mode does not match.
+// An entry built here to reach what the shipped table never does: an element-wise
+// implementation that fails.
 Result<CellValue, FormulaError> fails_on_text(std::span<const CellValue> args, const Registry&) {
   if (args[0].is_string()) return fail(FormulaError::value("text"));
   return args[0];
 }
-Result<ArrayValue, FormulaError> whole(std::span<const ArrayValue>, const Registry&) {
-  return ArrayValue::scalar(CellValue::number(7));
-}
-
-BuiltinEntry entry(BuiltinKind kind, BuiltinEval eval) {
-  return {"TEST", {}, "Math", {}, nullptr, "", {}, kind, eval};
-}
 
 TEST(BuiltinsTest, ElementwiseErrorsBecomeValuesUnlessScalar) {
-  auto e = entry(BuiltinKind::Elementwise, {EvalMode::Scalar, fails_on_text, nullptr});
+  const PackEntry e{"TEST",   "Math", {}, nullptr, "", {}, PackImpl::elementwise(fails_on_text),
+                    kOwnArity};
   std::vector<ArrayValue> many = {Row({N(1), S("x")})};
-  auto r = call_builtin(e, many, Registry());
+  auto r = call_pack_entry(e, many, Registry());
   ASSERT_TRUE(r);
   EXPECT_TRUE(SameArray(*r, Row({N(1), Err(FormulaError::value("text"))})));
   std::vector<ArrayValue> one = {V(S("x"))};
-  auto r1 = call_builtin(e, one, Registry());
+  auto r1 = call_pack_entry(e, one, Registry());
   ASSERT_FALSE(r1);
   EXPECT_EQ(r1.error(), FormulaError::value("text"));
-}
-
-TEST(BuiltinsTest, KindAndModeMismatchIsReported) {
-  struct {
-    BuiltinKind kind;
-    BuiltinEval eval;
-    const char* text;
-  } cases[] = {
-      {BuiltinKind::Aggregate,
-       {EvalMode::Array, nullptr, whole},
-       "TEST: Aggregate requires Scalar eval"},
-      {BuiltinKind::Elementwise,
-       {EvalMode::Array, nullptr, whole},
-       "TEST: Elementwise requires Scalar eval"},
-      {BuiltinKind::ArrayReturning,
-       {EvalMode::Scalar, fails_on_text, nullptr},
-       "TEST: ArrayReturning requires Array eval"},
-  };
-  for (const auto& c : cases) {
-    auto r = call_builtin(entry(c.kind, c.eval), {}, Registry());
-    ASSERT_FALSE(r) << c.text;
-    EXPECT_EQ(r.error(), FormulaError::other(c.text));
-  }
 }
 
 TEST(BuiltinsTest, CompareCellValues) {

@@ -8,16 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "core/pack_function.h"
 #include "datetime/functions.h"
 
 namespace tabrix::datetime {
 namespace {
 
 const CustomFunction& function(std::string_view name) {
-  static std::vector<std::shared_ptr<TableFunction>> all = [] {
-    std::vector<std::shared_ptr<TableFunction>> out;
-    for (const FunctionEntry& entry : function_table())
-      out.push_back(std::make_shared<TableFunction>(entry));
+  static std::vector<std::shared_ptr<PackFunction>> all = [] {
+    std::vector<std::shared_ptr<PackFunction>> out;
+    for (const PackEntry* entry : datetime_entries())
+      out.push_back(std::make_shared<PackFunction>(*entry));
     return out;
   }();
   for (auto& f : all)
@@ -85,9 +86,19 @@ TEST_F(FixedClock, AClockOutsideTheSupportedDatesIsAValueError) {
 
 TEST(DatetimeTable, OnlyTheClockFunctionsAreVolatile) {
   std::vector<std::string> volatile_names;
-  for (const FunctionEntry& entry : function_table())
-    if (TableFunction(entry).is_volatile()) volatile_names.emplace_back(entry.name);
+  for (const PackEntry* entry : datetime_entries())
+    if (PackFunction(*entry).is_volatile()) volatile_names.emplace_back(entry->name);
   EXPECT_EQ(volatile_names, (std::vector<std::string>{"TODAY", "NOW", "UTCNOW"}));
+}
+
+// Every count message opens with the function's name (TO_ZONED speaks as ZONED), and every
+// function is listed as a plain custom function.
+TEST(DatetimeTable, CountMessagesNameTheirFunction) {
+  for (const PackEntry* entry : datetime_entries()) {
+    std::string owner = entry->name == "TO_ZONED" ? "ZONED" : std::string(entry->name);
+    EXPECT_TRUE(entry->arity_detail.starts_with(owner + ": expected ")) << entry->name;
+    EXPECT_TRUE(entry->plain_catalog()) << entry->name;
+  }
 }
 
 TEST(DatetimeTable, TheSystemClockIsNearTheHostClock) {

@@ -136,5 +136,61 @@ TEST_F(DatetimeStrftime, ParseRejects) {
   }
 }
 
+// Each conversion of the table: what formatting needs the value to carry (empty: nothing),
+// and what parsing expects at a "!" (empty: it takes nothing there; "unknown": it does not
+// parse).
+TEST_F(DatetimeStrftime, EveryConversionNeedsAndExpects) {
+  struct Case {
+    std::string conv, needs, expects;
+  };
+  const Case kCases[] = {
+      {"%Y", "a date", "a year"},
+      {"%C", "a date", "a century"},
+      {"%y", "a date", "a two-digit year"},
+      {"%m", "a date", "a month"},
+      {"%d", "a date", "a day"},
+      {"%e", "a date", "a day"},
+      {"%j", "a date", "a day of the year"},
+      {"%a", "a date", "a weekday name"},
+      {"%A", "a date", "a weekday name"},
+      {"%b", "a date", "a month name"},
+      {"%h", "a date", "a month name"},
+      {"%B", "a date", "a month name"},
+      {"%u", "a date", "a weekday number 1-7"},
+      {"%w", "a date", "a weekday number 0-6"},
+      {"%G", "a date", "unknown"},
+      {"%V", "a date", "unknown"},
+      {"%H", "a time of day", "an hour"},
+      {"%I", "a time of day", "an hour"},
+      {"%M", "a time of day", "a minute"},
+      {"%S", "a time of day", "a second"},
+      {"%f", "a time of day", "fraction digits"},
+      {"%.f", "a time of day", ""},
+      {"%p", "a time of day", "AM or PM"},
+      {"%z", "a time zone", "a UTC offset"},
+      {"%:z", "a time zone", "a UTC offset"},
+      {"%Z", "a time zone", "a time zone name"},
+      {"%n", "", ""},
+      {"%t", "", ""},
+      {"%%", "", "'%'"},
+  };
+  for (const auto& c : kCases) {
+    auto out = format(c.conv, FormatInput{});
+    if (c.needs.empty())
+      EXPECT_TRUE(out) << c.conv;
+    else
+      EXPECT_EQ(out ? "" : out.error().message,
+                c.conv + " needs " + c.needs + ", which the value does not carry");
+    auto parsed = parse_fields("!", c.conv);
+    ASSERT_FALSE(parsed) << c.conv;
+    const std::string head = "text '!' does not match format '" + c.conv + "': expected ";
+    std::string want = c.expects == "unknown"
+                           ? "unknown conversion " + c.conv + " in format '" + c.conv + "'"
+                       : c.expects.empty() ? head + "end of text at position 0"
+                                           : head + c.expects + " for " + c.conv + " at position 0";
+    EXPECT_EQ(parsed.error().message, want);
+  }
+}
+
 }  // namespace
 }  // namespace tabrix::datetime

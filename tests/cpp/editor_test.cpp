@@ -50,7 +50,7 @@ TEST(Catalog, CustomFunctionsFollowTheBuiltinsInRegistrationOrder) {
 }
 
 TEST(Catalog, OwnedAndTableTextsAgree) {
-  for (const BuiltinEntry& e : BUILTINS) {
+  for (const PackEntry& e : BUILTINS) {
     EXPECT_EQ(signature_text(function_info(e)), signature_text(e)) << e.name;
     EXPECT_EQ(documentation_text(function_info(e)), documentation_text(e)) << e.name;
   }

@@ -30,22 +30,6 @@ TEST(PackArgs, ArgAtCountsFromOne) {
   EXPECT_EQ(arg_at(args, 3), nullptr);
 }
 
-TEST(PackArgs, CheckArity) {
-  struct Case {
-    size_t count, expected;
-    std::string want;
-  } cases[] = {
-      {1, 1, "ok"},
-      {0, 1, "#VALUE! F: expected 1 arg"},
-      {2, 1, "#VALUE! F: expected 1 arg"},
-      {1, 2, "#VALUE! F: expected 2 args"},
-      {1, 0, "#VALUE! F: expected 0 args"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(outcome(check_arity("F", c.count, c.expected)), c.want)
-        << c.count << " of " << c.expected;
-}
-
 // Argument 1 of each case read as text and as a number; "missing" is an empty list.
 TEST(PackArgs, TextAndNumberReaders) {
   struct Case {

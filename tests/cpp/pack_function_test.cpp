@@ -96,5 +96,93 @@ TEST(PackFunction, CatalogCompletionAndFlattenedCall) {
   EXPECT_EQ(PackFunction(kShape).call({}).error(), "#VALUE! SHAPE: expected 1 to 2 args");
 }
 
+// The one count message: the shared wording from the parameters, or the entry's own text
+// with "{}" standing for the count given.
+TEST(PackFunction, ArityDetail) {
+  constexpr BuiltinParam kA[] = {{"a", "", false}};
+  constexpr BuiltinParam kAB[] = {{"a", "", false}, {"b", "", false}};
+  struct Case {
+    PackEntry entry;
+    size_t count;
+    std::string want;
+  } cases[] = {
+      {{"F", "", kA, nullptr, "", {}, shape_impl}, 2, "F: expected 1 arg"},
+      {{"F", "", kAB, nullptr, "", {}, shape_impl}, 0, "F: expected 2 args"},
+      {{"F", "", {}, nullptr, "", {}, shape_impl}, 1, "F: expected 0 args"},
+      {{"F", "", kOne, nullptr, "", {}, shape_impl}, 3, "F: expected 1 to 2 args"},
+      {{"F", "", {}, &kAny, "", {}, shape_impl}, 0, "F: expected at least 1 arg"},
+      {{"F", "", kA, nullptr, "", {}, shape_impl, 0, "F: expected 1 arg(s), got {}"},
+       3,
+       "F: expected 1 arg(s), got 3"},
+      {{"F", "", kA, nullptr, "", {}, shape_impl, 0, "G: expected one (a)"},
+       0,
+       "G: expected one (a)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(arity_detail(c.entry, c.count), c.want) << c.want;
+}
+
+// FLAT(a, b?): the number of flattened values it received and their texts; fails with the
+// text of argument 1 as an error text when it begins with "#".
+Result<CellValue, std::string> flat_impl(const std::vector<CellValue>& args,
+                                         const PackEntry& self) {
+  if (args[0].is_string() && args[0].as_string().starts_with("#")) return fail(args[0].as_string());
+  std::string out(self.name);
+  for (const auto& v : args) out += " " + v.display();
+  return CellValue::string(out);
+}
+// OWN(a): a built-in style entry that reads absent arguments itself.
+Result<ArrayValue, FormulaError> own_impl(std::span<const ArrayValue> args, const Registry&) {
+  return ArrayValue::scalar(CellValue::number(double(args.size())));
+}
+const PackEntry kFlat{"FLAT",
+                      "Test",
+                      kOne,
+                      nullptr,
+                      "Flat.",
+                      kExample,
+                      PackImpl::flat(flat_impl),
+                      kPlainCatalog,
+                      "FLAT takes 1 or 2, not {}"};
+const PackEntry kOwn{"OWN", "Test", kOne, nullptr, "Own.", {}, own_impl, kOwnArity};
+
+TEST(PackFunction, FlatEntriesCountFlattenedValuesAndListAsCustom) {
+  auto r = std::make_shared<Registry>();
+  ASSERT_TRUE(r->register_function(std::make_shared<PackFunction>(kFlat)).ok());
+  ASSERT_TRUE(r->register_function(std::make_shared<PackFunction>(kOwn)).ok());
+  Evaluator ev([](CellCoord) { return CellValue::number(5); }, r, 10, 3);
+  struct Case {
+    std::string formula, expected;
+  } cases[] = {
+      {"=FLAT(1, \"x\")", "FLAT 1 x"},
+      {"=FLAT({1;2})", "FLAT 1 2"},  // one array argument, two values
+      {"=FLAT(A1:A3)", "fail #VALUE! FLAT takes 1 or 2, not 3"},
+      {"=FLAT()", "fail #VALUE! FLAT takes 1 or 2, not 0"},
+      // An error text is read back into its kind.
+      {"=FLAT(\"#N/A\")", "fail #N/A"},
+      {"=FLAT(\"#VALUE! bad\")", "fail #VALUE! bad"},
+      {"=OWN()", "0"},
+      {"=OWN(1, 2, 3, 4)", "4"},
+  };
+  for (const auto& c : cases) {
+    auto got = ev.evaluate(c.formula);
+    EXPECT_EQ(got ? got->display() : "fail " + got.error().display(), c.expected) << c.formula;
+  }
+  // The flattened interface takes the values as they are.
+  EXPECT_EQ(PackFunction(kFlat).call({}).error(), "#VALUE! FLAT takes 1 or 2, not 0");
+  EXPECT_EQ(PackFunction(kFlat).call({CellValue::number(1)})->display(), "FLAT 1");
+
+  // The catalog, completion and signature help give the minimal custom entry.
+  auto all = list_functions_with_registry(*r);
+  ASSERT_EQ(all.size(), BUILTINS.size() + 2);
+  EXPECT_EQ(all[BUILTINS.size()], custom_function_info("FLAT"));
+  EXPECT_EQ(all[BUILTINS.size() + 1].category, "Test");
+  EXPECT_TRUE(complete("=FL", 3, {}, r.get()).items.empty());
+  auto help = signature_help_with_registry(*r, "=FLAT(1,", 8);
+  ASSERT_TRUE(help.has_value());
+  EXPECT_EQ(help->function, custom_function_info("FLAT"));
+  // The declaration itself still carries the parameters.
+  EXPECT_EQ(signature_text(kFlat), "FLAT(a, b?)");
+}
+
 }  // namespace
 }  // namespace tabrix

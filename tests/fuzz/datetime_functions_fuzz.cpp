@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "datetime/encoding.h"
+#include "core/pack_function.h"
 #include "datetime/functions.h"
 #include "fuzz_support.h"
 
@@ -64,7 +65,7 @@ std::string reencoded(const CellValue& value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(bytes), size);
-  auto table = function_table();
+  static const std::vector<const PackEntry*> table = datetime_entries();
   std::vector<std::string_view> lines;
   for (size_t start = 0; start <= input.size();) {
     size_t end = input.find('\n', start);
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   Args args;
   for (size_t i = 1; i < lines.size(); ++i) args.push_back(argument(lines[i]));
 
-  TableFunction function(table[pick]);
+  PackFunction function(*table[pick]);
   auto result = function.call(args);
   if (!result) {
     FUZZ_CHECK(result.error().starts_with("#VALUE! "), input);
