@@ -66,6 +66,7 @@ TEST(Parser, Shapes) {
       {"={SUM(1,2),-3}", "{(SUM 1 2) (neg 3)}"},
       // Error literals, and the lost references that rewriting marks with them.
       {"=#N/A+1", "(+ #N/A 1)"},
+      {"=-#NUM!*2", "(* (neg #NUM!) 2)"},
       {"=SUM(#REF!#, #REF!:B5, A1:#REF!, #REF!:#REF!)", "(SUM #REF! #REF! #REF! #REF!)"},
   };
   for (const auto& [formula, want] : cases) EXPECT_EQ(shape(formula), want) << formula;
