@@ -76,6 +76,10 @@ std::optional<SplitRef> split_ref(std::string_view value) {
 
 }  // namespace
 
+FormulaError parse_failure(std::string message) {
+  return FormulaError::other(std::move(message));
+}
+
 Parser::Parser(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
 
 Result<AstNode, std::string> Parser::parse(std::string_view text) {

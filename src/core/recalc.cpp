@@ -353,7 +353,7 @@ class RecalcPass {
     // Expanded also when no name is defined: a name left in the tree must make the formula
     // "#NAME?" without dependencies, not be read for references and evaluated.
     if (!parsed)
-      return std::make_shared<const FormulaEntry>(FormulaError::from_text(parsed.error()));
+      return std::make_shared<const FormulaEntry>(parse_failure(std::move(parsed.error())));
     auto resolved = names::resolve_names(std::move(*parsed), s_.names_);
     if (!resolved) return std::make_shared<const FormulaEntry>(std::move(resolved.error()));
     return std::make_shared<const FormulaEntry>(std::move(*resolved));

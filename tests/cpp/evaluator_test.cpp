@@ -37,7 +37,7 @@ Evaluator make_evaluator(Cells& cells, std::shared_ptr<const Registry> registry 
 
 Result<ArrayValue, FormulaError> eval(Evaluator& ev, std::string_view formula) {
   auto tree = Parser::parse(formula);
-  if (!tree) return fail(FormulaError::from_text(tree.error()));
+  if (!tree) return fail(parse_failure(std::move(tree.error())));
   return ev.eval_node(*tree);
 }
 

@@ -104,8 +104,13 @@ TEST(Parser, Errors) {
       {"=$A1B", "Unexpected character: $ at position 0"},  // positions exclude the "="
       {"=#REF!A1", "Unexpected token: A1"},
       {"=#REF!:A", "Unexpected token: :"},
+      {"=#NUM!NUM", "Unexpected token: NUM"},
   };
-  for (const auto& [formula, want] : cases) EXPECT_EQ(shape(formula), "error: " + want) << formula;
+  for (const auto& [formula, want] : cases) {
+    EXPECT_EQ(shape(formula), "error: " + want) << formula;
+    // The failure a cell holds is the kind its message would read back into as text.
+    EXPECT_EQ(parse_failure(want), FormulaError::from_text(want)) << formula;
+  }
 }
 
 TEST(Parser, NodeFields) {
