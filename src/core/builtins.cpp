@@ -160,8 +160,8 @@ Result<ArrayValue, FormulaError> call_function(std::string_view name,
   if (auto i = registry.find_function_index(name)) {
     if (const PackEntry* entry = registry.pack_entries()[*i])
       return call_pack_entry(*entry, args, registry);
-    auto r = registry.functions()[*i]->call(flatten(args));
-    if (!r) return fail(FormulaError::from_text(r.error()));
+    auto r = registry.call_function_at(*i, flatten(args));
+    if (!r) return fail(std::move(r.error()));
     return ArrayValue::scalar(std::move(*r));
   }
   if (const PackEntry* entry = find_builtin(name)) return call_pack_entry(*entry, args, registry);

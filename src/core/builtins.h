@@ -34,8 +34,8 @@ const PackEntry* find_builtin(std::string_view name);
 // Calls a function by its (upper-case) name with the evaluated argument arrays: a custom
 // function of the registry whose name equals it ignoring ASCII case first, then a built-in;
 // a C++ function runs through `call_pack_entry` (core/pack_function.h). Fails with Name for
-// an unknown function, with the custom function's error text read by
-// `FormulaError::from_text`, or with the pack function's or built-in's failure.
+// an unknown function, with the custom function's error (`Registry::call_function_at`), or
+// with the pack function's or built-in's failure.
 Result<ArrayValue, FormulaError> call_function(std::string_view name,
                                                std::span<const ArrayValue> args,
                                                const Registry& registry);

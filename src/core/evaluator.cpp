@@ -64,7 +64,7 @@ Evaluator& Evaluator::with_range_resolver(RangeResolver range_resolver) {
 Result<CellValue, FormulaError> Evaluator::evaluate(std::string_view text) {
   if (!text.starts_with('=')) return classify_literal(text, *registry_);
   auto tree = Parser::parse(text);
-  if (!tree) return fail(FormulaError::from_text(tree.error()));
+  if (!tree) return fail(parse_failure(std::move(tree.error())));
   auto array = eval_node(*tree);
   if (!array) return fail(std::move(array.error()));
   return array->first();

@@ -101,8 +101,8 @@ class Evaluator {
 
   // Evaluates one cell input: a non-empty text starting with "=" is a formula, whose value is
   // the top-left element of its array (Empty for an empty array); anything else is a literal
-  // (`classify_literal`). Fails with the parse error text read by `FormulaError::from_text`
-  // (normally Other) or with the formula's failure.
+  // (`classify_literal`). Fails with the parse failure (`parse_failure`) or with the
+  // formula's failure.
   Result<CellValue, FormulaError> evaluate(std::string_view text);
 
   // The array of one node. Fails with Name (a name left in the tree), Size ("range exceeds

@@ -3,6 +3,7 @@
 #include "core/ascii.h"
 #include "core/operator_table.h"
 #include "core/unicode.h"
+#include "core/value.h"
 
 namespace tabrix {
 
@@ -13,12 +14,6 @@ constexpr std::string_view kTokenTypeNames[] = {
     "LBrace", "RBrace", "Comma",   "Colon",   "Semicolon", "Hash",     "Eof",    "Error",
 };
 static_assert(std::size(kTokenTypeNames) == size_t(TokenType::Error) + 1);
-
-// The error texts a formula may write as literals: every standard kind's display text.
-// None is a prefix of another, so the first match is the only one.
-constexpr std::string_view kErrorLiterals[] = {
-    "#DIV/0!", "#REF!", "#NAME?", "#SPILL!", "#LOADING!", "#N/A", "#VALUE!", "#SIZE!", "#CIRCULAR!",
-};
 
 // Punctuation that forms a token on its own; operators come from the operator table.
 struct SingleChar {
@@ -150,8 +145,8 @@ Token Lexer::read_number() {
 // are ASCII, so their byte length is their length in code points.
 std::optional<Token> Lexer::read_error_literal() {
   const std::string_view rest = std::string_view(text_).substr(byte_);
-  for (std::string_view literal : kErrorLiterals)
-    if (rest.starts_with(literal)) return single(TokenType::Error, literal.size());
+  for (const ErrorText& literal : kErrorTexts)
+    if (rest.starts_with(literal.text)) return single(TokenType::Error, literal.text.size());
   return std::nullopt;
 }
 

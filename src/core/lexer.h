@@ -14,9 +14,9 @@
 //   Operator   + - * / % ^ & = < > <= >= <>
 //   LParen RParen LBrace RBrace Comma Colon Semicolon Hash   ( ) { } , : ; #
 //   Eof        appended by `tokenize` only
-//   Error      an error literal, written exactly as the error shows: #DIV/0! #REF! #NAME?
-//              #SPILL! #LOADING! #N/A #VALUE! #SIZE! #CIRCULAR! (a "#" that starts none of
-//              them is a Hash)
+//   Error      an error literal, written exactly as the error shows (`kErrorTexts`): #DIV/0!
+//              #REF! #NAME? #SPILL! #LOADING! #N/A #VALUE! #SIZE! #CIRCULAR! #NUM! (a "#"
+//              that starts none of them is a Hash)
 // White space is exactly tab, line feed, form feed, carriage return and space.
 #pragma once
 

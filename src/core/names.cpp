@@ -13,8 +13,12 @@
 namespace tabrix {
 namespace names {
 
-Result<AstNode, std::string> parse_definition(std::string_view text) {
-  if (!text.empty() && text[0] == '=') return Parser::parse(text);
+Result<AstNode, FormulaError> parse_definition(std::string_view text) {
+  if (!text.empty() && text[0] == '=') {
+    auto tree = Parser::parse(text);
+    if (!tree) return fail(parse_failure(std::move(tree.error())));
+    return std::move(*tree);
+  }
   if (auto x = parse_number(text); x && std::isfinite(*x)) return AstNode(AstNode::Number{*x});
   return AstNode(AstNode::String{std::string(text)});
 }
@@ -49,7 +53,7 @@ Result<AstNode, FormulaError> resolve_names(AstNode tree, const OrderedMap<std::
       if (frames.size() > kMaxNameNesting)
         return fail(FormulaError::value("names nested too deeply"));
       auto parsed = parse_definition(*definition);
-      if (!parsed) return fail(FormulaError::from_text(parsed.error()));
+      if (!parsed) return fail(std::move(parsed.error()));
       std::string key = name->name;
       *node = std::move(*parsed);  // the Name node becomes the definition's root
       visiting.push_back(key);

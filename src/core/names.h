@@ -22,12 +22,12 @@ inline constexpr size_t kMaxNameNesting = 1000;
 inline constexpr size_t kMaxExpandedNodes = 1000000;
 
 // The tree of a definition: a formula ("=...") parsed, a finite number, otherwise the text
-// itself. Fails with the parser's message.
-Result<AstNode, std::string> parse_definition(std::string_view text);
+// itself. Fails with the parser's message (`parse_failure`).
+Result<AstNode, FormulaError> parse_definition(std::string_view text);
 
 // Replaces every Name node of `tree` by its expanded definition, left to right. Fails with
 // Name for an undefined name, Circular for a name met again inside its own expansion, a
-// definition's parser message read by `FormulaError::from_text`, Value "names nested too
+// definition's parse failure (`parse_failure`), Value "names nested too
 // deeply" past kMaxNameNesting levels, or Value "names expand too far" past
 // kMaxExpandedNodes nodes taken from definitions. Iterative.
 Result<AstNode, FormulaError> resolve_names(AstNode tree, const OrderedMap<std::string>& names);

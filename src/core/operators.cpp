@@ -146,10 +146,7 @@ Result<CellValue, FormulaError> binop_cell(BinaryOperator op, const CellValue& x
   if (x.is_number() && y.is_number() && op != BinaryOperator::Concat)
     return arithmetic(op, x.as_double(), y.as_double());
   if ((x.is_custom() || y.is_custom()) && !registry.types().empty()) {
-    if (BinaryOpAnswer answer = registry.binary_op(op, x, y)) {
-      if (*answer) return std::move(**answer);
-      return fail(FormulaError::from_text(answer->error()));
-    }
+    if (BinaryOpResult answer = registry.binary_op(op, x, y)) return std::move(*answer);
   }
   if (op == BinaryOperator::Concat) return joined_text(x, y, registry);
   auto a = registry.coerce_number(x);
@@ -173,9 +170,9 @@ Result<CellValue, FormulaError> compare_cell(ComparisonOperator op, const CellVa
   if (y.is_error()) return fail(y.as_error());
   if (x.is_custom() || y.is_custom()) {
     if (!registry.types().empty()) {
-      if (CompareAnswer answer = registry.compare(op, x, y)) {
+      if (CompareResult answer = registry.compare(op, x, y)) {
         if (*answer) return CellValue::boolean(**answer);
-        return fail(FormulaError::from_text(answer->error()));
+        return fail(std::move(answer->error()));
       }
     }
     const bool equal = x.is_custom() && y.is_custom() && x.as_custom() == y.as_custom();

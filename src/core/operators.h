@@ -46,7 +46,7 @@ Result<Shape, FormulaError> broadcast_shape(uint32_t left_rows, uint32_t left_co
 // then "&" as text, then arithmetic on numeric readings; + of operands without a reading
 // joins their texts, other operators give Empty. Fails with DivZero for a zero divisor, with
 // Size "text exceeds 33554432 bytes" for a longer joined text, or
-// with a handler's error text read by `FormulaError::from_text`.
+// with a handler's error (`Registry::binary_op`).
 Result<CellValue, FormulaError> binop_cell(BinaryOperator op, const CellValue& x,
                                            const CellValue& y, const Registry& registry);
 

@@ -76,6 +76,10 @@ std::optional<SplitRef> split_ref(std::string_view value) {
 
 }  // namespace
 
+FormulaError parse_failure(std::string message) {
+  return FormulaError::other(std::move(message));
+}
+
 Parser::Parser(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
 
 Result<AstNode, std::string> Parser::parse(std::string_view text) {
@@ -207,7 +211,8 @@ Parser::Parsed Parser::parse_simple_literal() {
 
 // Error [ "#" | ":" (CellRef | Error) ]: a lost reference reads as its error.
 Parser::Parsed Parser::parse_error_literal() {
-  FormulaError error = FormulaError::from_text(current().value);
+  std::optional<FormulaError> error = FormulaError::from_literal(current().value);
+  if (!error) return unexpected(current());  // a token list not made by the lexer
   ++pos_;
   if (current().token_type == TokenType::Hash) {
     ++pos_;
@@ -215,7 +220,7 @@ Parser::Parsed Parser::parse_error_literal() {
              (peek(1).token_type == TokenType::CellRef || peek(1).token_type == TokenType::Error)) {
     pos_ += 2;
   }
-  return make_node(N::ErrorLiteral{std::move(error)});
+  return make_node(N::ErrorLiteral{std::move(*error)});
 }
 
 // Number ":" Number is a row range; otherwise a number literal.

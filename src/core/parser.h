@@ -46,11 +46,17 @@
 #include "core/ast.h"
 #include "core/lexer.h"
 #include "core/result.h"
+#include "core/value.h"
 
 namespace tabrix {
 
 // Deepest nesting of prefix signs, parentheses, function calls and array literals.
 inline constexpr size_t kMaxNesting = 1000;
+
+// A formula that does not parse, as the failure its cell holds: `Other` with the lexer's or
+// parser's message. Every such message begins with a letter, never with an error's "#" text,
+// so no message stands for another kind. Cannot fail.
+FormulaError parse_failure(std::string message);
 
 class Parser {
  public:

@@ -1,14 +1,5 @@
-// Recalculation: formulas are ordered topologically (first in, first out; ties in input
-// order) and evaluated. References to spilled cells are routed to the formula that produced
-// the spill, so the graph of one pass depends on the spills of the pass before: passes repeat
-// until the spill regions stop changing, at most four times.
-//
-// What a pass derives from the structure of the sheet is kept between passes and between
-// recalculations: each formula text is parsed and name-expanded once (until the names
-// change), and the candidates, graph and order are rebuilt only when the sheet's structure
-// changed (a cell added or removed, a formula text, a typed value or a pin) or the spill
-// regions that route references differ from those the order was built with. A pass over an
-// unchanged structure evaluates the same trees in the same order as a rebuilt one.
+// Recalculation passes (core/recalc.h) and the sheet's recalculation, which repeats them until
+// the spill regions settle.
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -27,6 +18,7 @@
 #include "core/graph.h"
 #include "core/names.h"
 #include "core/parser.h"
+#include "core/recalc.h"
 #include "core/sheet.h"
 
 namespace tabrix {
@@ -187,54 +179,55 @@ void Sheet::names_changed() {
   if (recalc_cache_) recalc_cache_->formulas.clear();
 }
 
-// One recalculation pass over a sheet; see Sheet::recalculate.
-class RecalcPass {
+class RecalcPass::Impl {
  public:
-  RecalcPass(Sheet& sheet, RecalcCache& cache) : s_(sheet), c_(cache) {}
+  Impl(RecalcSheet sheet, RecalcCache& cache) : s_(sheet), c_(cache) {}
 
-  // Runs the pass; the sorted cycle list when the topological sort leaves cells out.
-  std::optional<std::vector<std::string>> run() {
-    const bool same_structure = c_.planned && c_.structure == s_.structure_version_ &&
-                                c_.registry_version == s_.registry_->version();
-    bool plan_holds = same_structure && same_regions(c_.routed_by, s_.spill_.regions);
+  std::optional<std::vector<std::string>> plan() {
+    const bool same_structure = c_.planned && c_.structure == s_.structure_version &&
+                                c_.registry_version == s_.registry->version();
+    plan_holds_ = same_structure && same_regions(c_.routed_by, s_.spill.regions);
     // Only the spill regions moved since the last pass, which completed: its candidates,
     // compiled formulas and kept results stay, and only the reads are routed again. A kept
     // result then stands only where every cell it read had its last value when it was made
     // (see `reads_settled`).
-    rerouted_ = same_structure && !plan_holds && c_.stamped && s_.formula_edits_.empty() &&
-                s_.literal_edits_.empty();
+    rerouted_ = same_structure && !plan_holds_ && c_.stamped && s_.formula_edits.empty() &&
+                s_.literal_edits.empty();
     prev_stamps_ = std::move(c_.stamps);
     c_.stamped = false;
-    if (!plan_holds) {
+    if (!plan_holds_) {
       c_.planned = false;
-      c_.routed_by = snapshot(s_.spill_.regions);
+      c_.routed_by = snapshot(s_.spill.regions);
       compute_bounds();
     }
     reset_spills();
     // (The regions the plan was routed by are still those of the sheet before the reset, and
     // the bounds depend on ids only, so a plan that a formula edit breaks is rebuilt as is.)
-    if (plan_holds &&
-        !((s_.formula_edits_.empty() || carry_formula_edits()) && mark_literal_edits())) {
-      plan_holds = false;
+    if (plan_holds_ &&
+        !((s_.formula_edits.empty() || carry_formula_edits()) && mark_literal_edits())) {
+      plan_holds_ = false;
       c_.planned = false;
     }
-    s_.formula_edits_.clear();
-    s_.literal_edits_.clear();
-    if (!plan_holds) {
+    s_.formula_edits.clear();
+    s_.literal_edits.clear();
+    if (!plan_holds_) {
       if (!rerouted_) {
         build_candidates();
         build_formula_table();
       }
       build_order();
-      c_.structure = s_.structure_version_;
-      c_.registry_version = s_.registry_->version();
+      c_.structure = s_.structure_version;
+      c_.registry_version = s_.registry->version();
       c_.planned = true;
     }
-    if (c_.cycle) return c_.cycle;
+    return c_.cycle;
+  }
+
+  void run() {
     // Results are kept only from passes over a plan that held, and only while every
     // registered type is native: a handler written in Python may be asked about any value,
     // so then every formula is evaluated again, as the Python side can observe.
-    reuse_ = (plan_holds || rerouted_) && s_.registry_->types_native();
+    reuse_ = (plan_holds_ || rerouted_) && s_.registry->types_native();
     changed_.assign(c_.cells.size(), !reuse_);
     // A pass that fails half-way leaves results that no later pass may trust.
     c_.planned = false;
@@ -243,14 +236,13 @@ class RecalcPass {
     evaluate_formulas();
     c_.planned = true;
     c_.stamped = true;
-    return std::nullopt;
   }
 
  private:
   // Bounds: the largest row and column in use; whole-column and whole-row ranges reach them.
   void compute_bounds() {
     uint32_t max_row = 1, max_col = 1;
-    for (const auto& [id, text] : s_.inputs_) {
+    for (const auto& [id, text] : s_.inputs) {
       size_t digit = 0;
       while (digit < id.size() && !is_ascii_digit(id[digit])) ++digit;
       if (digit == id.size()) continue;
@@ -258,7 +250,7 @@ class RecalcPass {
       if (auto row = dag::row_number(std::string_view(id).substr(digit)))
         max_row = std::max(max_row, *row);
     }
-    for (const auto& [anchor, array] : s_.pins_) {
+    for (const auto& [anchor, array] : s_.pins) {
       auto at = dag::parse_cell_id(anchor);
       if (!at) continue;
       auto extend = [](uint32_t start, uint32_t n) {
@@ -276,23 +268,23 @@ class RecalcPass {
   // placed again, and an anchor without input of its own (a pin's) loses its value; the
   // previous regions route references of this pass.
   void reset_spills() {
-    for (const PlacedSpills::Region& r : s_.spill_.placed.regions())
-      if (!s_.inputs_.contains(r.anchor)) s_.values_.erase(r.anchor);
-    s_.spill_.regions.clear();
-    s_.spill_.arrays.clear();
-    previous_ = std::move(s_.spill_.placed);
-    s_.spill_.placed.clear();
+    for (const PlacedSpills::Region& r : s_.spill.placed.regions())
+      if (!s_.inputs.contains(r.anchor)) s_.values.erase(r.anchor);
+    s_.spill.regions.clear();
+    s_.spill.arrays.clear();
+    previous_ = std::move(s_.spill.placed);
+    s_.spill.placed.clear();
   }
 
   // Candidates, numbered first so that the later stages address cells by index.
   void build_candidates() {
     // Every candidate gets a value: room for them all before the first pass fills the map.
-    s_.values_.reserve(s_.inputs_.size() + s_.pins_.size());
+    s_.values.reserve(s_.inputs.size() + s_.pins.size());
     std::vector<Candidate>& cells = c_.cells;
     cells.clear();
     IdMap<uint32_t>& index = c_.index;
     index.clear();
-    cells.reserve(s_.inputs_.size() + s_.pins_.size());
+    cells.reserve(s_.inputs.size() + s_.pins.size());
     index.reserve(cells.capacity());
     auto add = [&](const std::string& id, const std::string* input) {
       index.emplace(id, uint32_t(cells.size()));
@@ -303,22 +295,22 @@ class RecalcPass {
     };
     c_.blocking_inputs.clear();
     c_.positions.clear();
-    for (const auto& [id, text] : s_.inputs_) {
+    for (const auto& [id, text] : s_.inputs) {
       add(id, &text);
       if (const auto at = cells.back().at) {
         c_.positions.set(*at, uint32_t(cells.size()));
         if (!text.empty()) c_.blocking_inputs.add(*at);
       }
     }
-    for (const auto& [id, array] : s_.pins_)
-      if (!s_.inputs_.contains(id)) {
+    for (const auto& [id, array] : s_.pins)
+      if (!s_.inputs.contains(id)) {
         add(id, nullptr);
         if (const auto at = cells.back().at) c_.positions.set(*at, uint32_t(cells.size()));
       }
-    if (!s_.typed_.empty())
-      for (const auto& [id, value] : s_.typed_)
+    if (!s_.typed.empty())
+      for (const auto& [id, value] : s_.typed)
         if (auto it = index.find(id); it != index.end()) cells[it->second].typed = &value;
-    for (const auto& [id, array] : s_.pins_) cells[index.find(id)->second].pin = &array;
+    for (const auto& [id, array] : s_.pins) cells[index.find(id)->second].pin = &array;
   }
 
   // Formula table: every formula parsed and its names expanded, once per text.
@@ -354,8 +346,8 @@ class RecalcPass {
     // Expanded also when no name is defined: a name left in the tree must make the formula
     // "#NAME?" without dependencies, not be read for references and evaluated.
     if (!parsed)
-      return std::make_shared<const FormulaEntry>(FormulaError::from_text(parsed.error()));
-    auto resolved = names::resolve_names(std::move(*parsed), s_.names_);
+      return std::make_shared<const FormulaEntry>(parse_failure(std::move(parsed.error())));
+    auto resolved = names::resolve_names(std::move(*parsed), s_.names);
     if (!resolved) return std::make_shared<const FormulaEntry>(std::move(resolved.error()));
     return std::make_shared<const FormulaEntry>(std::move(*resolved));
   }
@@ -396,7 +388,7 @@ class RecalcPass {
     c_.live_steps -= c.steps_end - c.steps_begin;
     c.steps_begin = c.steps_end = 0;
     if (!tree) return;
-    c.memoisable = memoisable(*tree, *s_.registry_, c_.max_row, c_.max_col);
+    c.memoisable = memoisable(*tree, *s_.registry, c_.max_row, c_.max_col);
     const size_t first = c_.steps.size();
     if (Evaluator::compile_scalar(*tree, c_.steps)) {
       c.steps_begin = uint32_t(first);
@@ -463,7 +455,7 @@ class RecalcPass {
   // evaluated afresh); false when the plan must be rebuilt.
   bool carry_formula_edits() {
     std::vector<uint32_t> reads;
-    for (const std::string& id : s_.formula_edits_) {
+    for (const std::string& id : s_.formula_edits) {
       auto it = c_.index.find(id);
       if (it == c_.index.end()) return false;
       const uint32_t i = it->second;
@@ -484,7 +476,7 @@ class RecalcPass {
   // Literals edited since the last pass; false when one is not a cell of the plan.
   bool mark_literal_edits() {
     stale_literals_.clear();
-    for (const std::string& id : s_.literal_edits_) {
+    for (const std::string& id : s_.literal_edits) {
       auto it = c_.index.find(id);
       if (it == c_.index.end()) return false;
       stale_literals_.push_back(it->second);
@@ -498,15 +490,15 @@ class RecalcPass {
 
   // Cells read what this pass's spills wrote over them, else what they hold.
   Evaluator make_evaluator() {
-    const CellValues* values = &s_.values_;
-    const PlacedSpills* placed = &s_.spill_.placed;
+    const CellValues* values = &s_.values;
+    const PlacedSpills* placed = &s_.spill.placed;
     Evaluator evaluator(
         [values, placed](CellCoord cell) {
           const CellValue* v = placed->empty() ? nullptr : placed->find(cell);
           if (!v) v = values->find(cell);
           return v ? *v : CellValue();
         },
-        s_.registry_, c_.max_row, c_.max_col);
+        s_.registry, c_.max_row, c_.max_col);
     evaluator.with_range_resolver([values, placed](CellCoord corner, uint32_t rows, uint32_t cols,
                                                    std::vector<CellValue>& out) {
       if (const PlacedSpills::Region* r = placed->covering(corner, rows, cols)) {
@@ -553,21 +545,20 @@ class RecalcPass {
   void set_value(uint32_t i, CellValue value) {
     const Candidate& c = c_.cells[i];
     if (reuse_) {
-      const CellValue* old = s_.values_.find(*c.id, c.at);
+      const CellValue* old = s_.values.find(*c.id, c.at);
       changed_[i] = !old || !same_value(*old, value);
       if (!changed_[i]) return;  // the cell holds this value already
     }
-    s_.values_.set(*c.id, c.at, std::move(value));
+    s_.values.set(*c.id, c.at, std::move(value));
   }
 
   // Formulas: formulas and pins in order; array results are placed (and may spill). A
   // formula whose reads all kept their values gets the result it had, without evaluating.
   void evaluate_formulas() {
     Evaluator evaluator = make_evaluator();
-    Sheet* sheet = &s_;
-    evaluator.with_spill_resolver([sheet](CellCoord anchor) -> SharedArray {
-      const SharedArray* a =
-          sheet->spill_.arrays.find(range::format_cell_id(anchor.row, anchor.col));
+    const SpillState* spill = &s_.spill;
+    evaluator.with_spill_resolver([spill](CellCoord anchor) -> SharedArray {
+      const SharedArray* a = spill->arrays.find(range::format_cell_id(anchor.row, anchor.col));
       return a ? *a : nullptr;
     });
     uint32_t stamp = 0;
@@ -576,7 +567,7 @@ class RecalcPass {
       if (!c.pin && !c.formula) continue;  // a literal, settled before every formula
       c_.stamps[i] = ++stamp;
       if (c.pin) {
-        s_.place_result(*c.id, *c.pin, c_.blocking_inputs);
+        place_result(s_.values, s_.spill, *c.id, *c.pin, c_.blocking_inputs);
         check_placement(*c.id);
         continue;
       }
@@ -609,11 +600,11 @@ class RecalcPass {
         if (!changed_[i] && !std::holds_alternative<SharedArray>(result)) continue;
       }
       if (auto* value = std::get_if<CellValue>(&result)) {
-        s_.place_value(*c.id, c.at, std::move(*value));
+        place_value(s_.values, s_.spill, *c.id, c.at, std::move(*value));
       } else if (auto* array = std::get_if<SharedArray>(&result)) {
-        s_.place_result(*c.id, std::move(*array), c_.blocking_inputs);
+        place_result(s_.values, s_.spill, *c.id, std::move(*array), c_.blocking_inputs);
       } else {
-        s_.values_.set(*c.id, c.at, CellValue::error(std::move(std::get<FormulaError>(result))));
+        s_.values.set(*c.id, c.at, CellValue::error(std::move(std::get<FormulaError>(result))));
       }
       check_placement(*c.id);
     }
@@ -633,7 +624,7 @@ class RecalcPass {
       case Candidate::Kept::InPlace:
         break;
     }
-    const CellValue* held = s_.values_.find(*c.id, c.at);
+    const CellValue* held = s_.values.find(*c.id, c.at);
     if (!held) return false;
     if (const auto* value = std::get_if<CellValue>(&result)) return same_value(*held, *value);
     if (const auto* error = std::get_if<FormulaError>(&result))
@@ -666,33 +657,56 @@ class RecalcPass {
   // Kept results stand for evaluations only while every placement lands where the plan's
   // routing expects; once one differs, the rest of the pass evaluates everything.
   void check_placement(const std::string& anchor) {
-    if (!reuse_ || (s_.spill_.regions.empty() && c_.routed_regions.empty())) return;
-    const SpillRegion* now = s_.spill_.regions.find(anchor);
+    if (!reuse_ || (s_.spill.regions.empty() && c_.routed_regions.empty())) return;
+    const SpillRegion* now = s_.spill.regions.find(anchor);
     auto planned = c_.routed_regions.find(anchor);
     const bool had = planned != c_.routed_regions.end();
     if ((now != nullptr) != had || (now && !(*now == planned->second))) reuse_ = false;
   }
 
-  Sheet& s_;
+  RecalcSheet s_;
   RecalcCache& c_;
+  // The plan of the last pass holds for this one as it is (see plan()).
+  bool plan_holds_ = false;
   PlacedSpills previous_;                         // the regions of the pass before
   std::vector<const PlacedSpills::Region*> met_;  // scratch of read_rect
+  // Whether kept results may stand in for evaluations.
   bool reuse_ = false;
-  bool rerouted_ = false;                 // see run()
-  std::vector<uint32_t> prev_stamps_;     // the stamps of the pass before                    //
-                                          // whether kept results may stand in for evaluations
+  // Only the spill regions moved since the last pass (see plan()).
+  bool rerouted_ = false;
+  std::vector<uint32_t> prev_stamps_;     // the stamps of the pass before
   std::vector<bool> changed_;             // per candidate: its value differs from the last pass's
   std::vector<uint32_t> stale_literals_;  // edited literals (mark_literal_edits)
 };
 
+std::shared_ptr<RecalcCache> make_recalc_cache() {
+  return std::make_shared<RecalcCache>();
+}
+
+RecalcPass::RecalcPass(RecalcSheet sheet, RecalcCache& cache)
+    : impl_(std::make_unique<Impl>(sheet, cache)) {}
+
+RecalcPass::~RecalcPass() = default;
+
+std::optional<std::vector<std::string>> RecalcPass::plan() {
+  return impl_->plan();
+}
+
+void RecalcPass::run() {
+  impl_->run();
+}
+
 SheetStatus Sheet::run_passes(bool full, int& passes) {
-  if (!recalc_cache_) recalc_cache_ = std::make_shared<RecalcCache>();
+  if (!recalc_cache_) recalc_cache_ = make_recalc_cache();
   for (passes = 1;; ++passes) {
     std::vector<SpillRegion> before = snapshot(spill_.regions);
     // The full pass derives everything afresh, as if nothing had been kept.
     RecalcCache fresh;
-    if (auto cycle = RecalcPass(*this, full ? fresh : *recalc_cache_).run())
-      return SheetError::cycle(std::move(*cycle));
+    RecalcPass pass(RecalcSheet{inputs_, typed_, names_, pins_, registry_, structure_version_,
+                                formula_edits_, literal_edits_, values_, spill_},
+                    full ? fresh : *recalc_cache_);
+    if (auto cycle = pass.plan()) return SheetError::cycle(std::move(*cycle));
+    pass.run();
     if (same_regions(before, spill_.regions) || passes == kMaxPasses) return std::nullopt;
   }
 }

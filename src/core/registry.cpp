@@ -149,18 +149,30 @@ std::optional<double> Registry::coerce_number(const CellValue& value) const {
   return h ? h->as_number(value) : std::nullopt;
 }
 
-BinaryOpAnswer Registry::binary_op(BinaryOperator op, const CellValue& left,
+// An extension's answer with its error text read back into a kind.
+template <class T>
+Result<T, FormulaError> read_answer(Result<T, std::string> answer) {
+  if (!answer) return fail(FormulaError::from_text(answer.error()));
+  return std::move(*answer);
+}
+
+BinaryOpResult Registry::binary_op(BinaryOperator op, const CellValue& left,
                                    const CellValue& right) const {
   for (const auto& h : types_)
-    if (auto answer = h->binary_op(op, left, right)) return answer;
+    if (auto answer = h->binary_op(op, left, right)) return read_answer(std::move(*answer));
   return std::nullopt;
 }
 
-CompareAnswer Registry::compare(ComparisonOperator op, const CellValue& left,
+CompareResult Registry::compare(ComparisonOperator op, const CellValue& left,
                                 const CellValue& right) const {
   for (const auto& h : types_)
-    if (auto answer = h->compare(op, left, right)) return answer;
+    if (auto answer = h->compare(op, left, right)) return read_answer(std::move(*answer));
   return std::nullopt;
+}
+
+Result<CellValue, FormulaError> Registry::call_function_at(
+    size_t index, const std::vector<CellValue>& args) const {
+  return read_answer(functions_[index]->call(args));
 }
 
 Registry::FunctionList Registry::into_functions() && {

@@ -12,8 +12,10 @@
 // pointers and cached names) and the copy shares the objects, which is how a sheet copies its
 // registry on write while evaluators still hold the old one.
 //
-// Extension operations never fail by themselves: they decline or return an error text, which
-// the engine reads back into a `FormulaError` with `FormulaError::from_text`.
+// Extension operations never fail by themselves: they decline or return an error text. The
+// registry is where those texts are read back into `FormulaError` kinds
+// (`FormulaError::from_text`): the engine asks handlers and calls functions through it and
+// sees only typed errors.
 #pragma once
 
 #include <cstdint>
@@ -33,10 +35,14 @@ namespace tabrix {
 
 struct PackEntry;  // core/pack_function.h
 
-// Answers of `binary_op` and `compare`: no value means the handler declines the pair; a
-// failure carries an error text (read back with `FormulaError::from_text`).
+// Answers of a handler's `binary_op` and `compare`: no value means the handler declines the
+// pair; a failure carries an error text.
 using BinaryOpAnswer = std::optional<Result<CellValue, std::string>>;
 using CompareAnswer = std::optional<Result<bool, std::string>>;
+// The same answers as the registry gives them to the engine: the error text read back into
+// its kind.
+using BinaryOpResult = std::optional<Result<CellValue, FormulaError>>;
+using CompareResult = std::optional<Result<bool, FormulaError>>;
 
 // A custom value type. Operations are const: a handler never changes after registration.
 class CustomTypeHandler {
@@ -133,10 +139,15 @@ class Registry {
   // values through their handler's `as_number`; none for empty, error and the rest.
   std::optional<double> coerce_number(const CellValue& value) const;
 
-  // Offers an operator pair to every handler in registration order; the first answer wins.
-  // No value when every handler declines (or none is registered). Cannot fail.
-  BinaryOpAnswer binary_op(BinaryOperator op, const CellValue& left, const CellValue& right) const;
-  CompareAnswer compare(ComparisonOperator op, const CellValue& left, const CellValue& right) const;
+  // Offers an operator pair to every handler in registration order; the first answer wins,
+  // its error text read back into a kind. No value when every handler declines (or none is
+  // registered). Cannot fail.
+  BinaryOpResult binary_op(BinaryOperator op, const CellValue& left, const CellValue& right) const;
+  CompareResult compare(ComparisonOperator op, const CellValue& left, const CellValue& right) const;
+  // Calls `functions()[index]` with flattened argument values; fails with its error text read
+  // back into a kind. `index` must be a position in `functions()`.
+  Result<CellValue, FormulaError> call_function_at(size_t index,
+                                                   const std::vector<CellValue>& args) const;
 
   // The handler whose tag equals `tag` byte for byte; null when none. Cannot fail.
   const CustomTypeHandler* find_type(std::string_view tag) const;

@@ -130,11 +130,7 @@ class Sheet {
   const std::shared_ptr<Registry>& registry() const { return registry_; }
 
  private:
-  friend class RecalcPass;
   void apply_raw(const std::string& id, const std::string& raw);
-  void place_result(const std::string& anchor, SharedArray array, const InputCells& inputs);
-  // `at` is the anchor's a1::canonical_position.
-  void place_value(const std::string& anchor, std::optional<CellCoord> at, CellValue value);
   Registry& mutable_registry();
   // Marks a change that may alter which cells take part, what formulas they hold or how
   // they depend on each other; recalculation then rebuilds its plan. Cannot fail.
@@ -163,7 +159,7 @@ class Sheet {
   // sheet is made: every recalculation also runs the full pass on a copy and throws
   // std::logic_error when the two disagree. For tests and fuzzing only.
   bool check_against_full_pass_ = false;
-  std::shared_ptr<RecalcCache> recalc_cache_;  // recalc.cpp; never shared between sheets
+  std::shared_ptr<RecalcCache> recalc_cache_;  // core/recalc.h; never shared between sheets
 };
 
 template <class F>

@@ -195,15 +195,17 @@ const ArrayValue* Sheet::spill_array(std::string_view cell_id) const {
 
 // Places a single value at its anchor, unless the anchor lies in a region placed earlier in
 // this pass (see place_result).
-void Sheet::place_value(const std::string& anchor, std::optional<CellCoord> at, CellValue value) {
-  if (at && !spill_.placed.empty() && spill_.placed.at(*at)) return;
-  values_.set(anchor, at, std::move(value));
+void place_value(CellValues& values, const SpillState& spill, const std::string& anchor,
+                 std::optional<CellCoord> at, CellValue value) {
+  if (at && !spill.placed.empty() && spill.placed.at(*at)) return;
+  values.set(anchor, at, std::move(value));
 }
 
 // Places one result at its anchor: a single value in place, a larger array into the cells
 // right of and below the anchor unless one of them holds an input (`inputs`) or was written
 // by a region placed earlier in this pass.
-void Sheet::place_result(const std::string& anchor, SharedArray shared, const InputCells& inputs) {
+void place_result(CellValues& values, SpillState& spill, const std::string& anchor,
+                  SharedArray shared, const InputCells& inputs) {
   const ArrayValue& array = *shared;
   auto origin = dag::parse_cell_id(anchor);
   // Ids written in another form than references use ("a1", "A01") name cells of their own;
@@ -212,13 +214,13 @@ void Sheet::place_result(const std::string& anchor, SharedArray shared, const In
   const CellCoord at = canonical ? CellCoord{origin->row - 1, origin->col - 1} : CellCoord{};
   // An anchor inside a region placed earlier in this pass (only a pin without input can be
   // there) stays that region's cell: placing over it would give the cell two owners.
-  if (canonical && spill_.placed.at(at)) return;
+  if (canonical && spill.placed.at(at)) return;
   if (array.rows == 1 && array.cols == 1) {
-    values_.set(anchor, array.data[0]);
+    values.set(anchor, array.data[0]);
     return;
   }
   if (!canonical) {
-    values_.set(anchor, array.first());
+    values.set(anchor, array.first());
     return;
   }
   if (array.rows > 0 && array.cols > 0) {
@@ -226,18 +228,18 @@ void Sheet::place_result(const std::string& anchor, SharedArray shared, const In
     if (uint64_t(origin->row) + array.rows - 1 > UINT32_MAX ||
         uint64_t(origin->col) + array.cols - 1 > UINT32_MAX ||
         inputs.any_besides_corner(at, array.rows, array.cols) ||
-        spill_.placed.meets(at, array.rows, array.cols)) {
-      values_.set(anchor, CellValue::error(FormulaError::spill()));
+        spill.placed.meets(at, array.rows, array.cols)) {
+      values.set(anchor, CellValue::error(FormulaError::spill()));
       return;
     }
-    values_.set(anchor, array.data[0]);
-    spill_.placed.add(at, anchor, shared);
+    values.set(anchor, array.data[0]);
+    spill.placed.add(at, anchor, shared);
   } else {
     // An empty result leaves nothing to show at the anchor.
-    values_.set(anchor, CellValue());
+    values.set(anchor, CellValue());
   }
-  spill_.regions.set(anchor, SpillRegion{anchor, array.rows, array.cols});
-  spill_.arrays.set(anchor, std::move(shared));
+  spill.regions.set(anchor, SpillRegion{anchor, array.rows, array.cols});
+  spill.arrays.set(anchor, std::move(shared));
 }
 
 std::optional<SpillError> Sheet::pin_value(std::string cell_id,

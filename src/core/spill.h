@@ -1,5 +1,5 @@
 // Spill bookkeeping: the rectangles array results occupy, the placed arrays, and which region
-// covers a cell. Placement (`Sheet::place_result`) and the pin operations of the sheet live in
+// covers a cell. Placement (`place_result`) and the pin operations of the sheet live in
 // spill.cpp; the state is rebuilt by every recalculation pass.
 //
 // The cells a spill writes are not stored one by one: a cell inside a placed region reads its
@@ -9,12 +9,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <tsl/robin_map.h>
 
 #include "core/a1.h"
+#include "core/cell_values.h"
 #include "core/ordered_map.h"
 #include "core/position_index.h"
 #include "core/value.h"
@@ -119,6 +121,17 @@ struct SpillState {
   OrderedMap<SharedArray> arrays;   // anchor -> the whole placed array (never null)
   PlacedSpills placed;              // the regions that wrote cells, by position
 };
+
+// Placement of results during a recalculation pass. `place_value` writes a single value at its
+// anchor (`at` is the anchor's a1::canonical_position), unless the anchor lies in a region
+// placed earlier in the pass. `place_result` writes a 1 x 1 array as its value and spills a
+// larger one into the cells right of and below a canonical anchor, unless one of them holds an
+// input (`inputs`) or lies in a region placed earlier in the pass: the anchor then shows
+// #SPILL!. Neither can fail.
+void place_value(CellValues& values, const SpillState& spill, const std::string& anchor,
+                 std::optional<CellCoord> at, CellValue value);
+void place_result(CellValues& values, SpillState& spill, const std::string& anchor,
+                  SharedArray array, const InputCells& inputs);
 
 // Failure of pin_value: "InvalidShape: {message}".
 struct SpillError {

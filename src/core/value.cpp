@@ -13,22 +13,8 @@ namespace tabrix {
 
 namespace {
 
-struct StandardError {
-  FormulaError::Kind kind;
-  std::string_view text;
-};
-
-// Kinds whose display text is fixed; `Value` and `Size` without detail share this table.
-constexpr StandardError kStandardErrors[] = {
-    {FormulaError::Kind::DivZero, "#DIV/0!"},     {FormulaError::Kind::Ref, kRefErrorText},
-    {FormulaError::Kind::Name, "#NAME?"},         {FormulaError::Kind::Spill, "#SPILL!"},
-    {FormulaError::Kind::Loading, "#LOADING!"},   {FormulaError::Kind::NotAvailable, "#N/A"},
-    {FormulaError::Kind::Circular, "#CIRCULAR!"}, {FormulaError::Kind::Value, "#VALUE!"},
-    {FormulaError::Kind::Size, "#SIZE!"},
-};
-
 std::string_view standard_text(FormulaError::Kind kind) {
-  for (const auto& e : kStandardErrors)
+  for (const auto& e : kErrorTexts)
     if (e.kind == kind) return e.text;
   return {};
 }
@@ -49,8 +35,15 @@ bool all_white_space(std::string_view s) {
 
 }  // namespace
 
+std::optional<FormulaError> FormulaError::from_literal(std::string_view text) {
+  for (const auto& e : kErrorTexts)
+    if (text == e.text) return FormulaError{e.kind, {}};
+  return std::nullopt;
+}
+
+// "#CIRCULAR!" reads back by its own rule below, which the exact match would agree with.
 FormulaError FormulaError::from_text(std::string_view text) {
-  for (const auto& e : kStandardErrors)
+  for (const auto& e : kErrorTexts)
     if (text == e.text && e.kind != Kind::Circular) return {e.kind, {}};
   constexpr std::string_view kCircular = "#CIRCULAR!", kValue = "#VALUE!", kSize = "#SIZE!";
   if (text.starts_with(kCircular)) {

@@ -32,6 +32,7 @@ struct FormulaError {
     Circular,
     Value,
     Size,
+    Num,  // a number outside a function's domain or the double range
     Other,
   };
   Kind kind = Kind::Value;
@@ -50,17 +51,37 @@ struct FormulaError {
   static FormulaError size(std::optional<std::string> detail = {}) {
     return {Kind::Size, std::move(detail)};
   }
+  static FormulaError num() { return {Kind::Num, {}}; }
   static FormulaError other(std::string text) { return {Kind::Other, std::move(text)}; }
 
   // Reads an error text back into a kind: exact standard texts, "#VALUE! detail",
   // "#SIZE! detail", "#CIRCULAR!" followed only by white space; anything else is `Other`.
-  // Cannot fail.
+  // Only where errors arrive as text: Python callbacks and handlers, the extension
+  // interfaces' error reports, values stored or shown as text. Cannot fail.
   static FormulaError from_text(std::string_view text);
+  // The error an error literal writes ("#N/A" -> NotAvailable): one of `kErrorTexts`, exactly;
+  // nothing for any other text. Cannot fail.
+  static std::optional<FormulaError> from_literal(std::string_view text);
 
   // The display text ("#DIV/0!", "#VALUE! detail", the text of `Other`). Cannot fail.
   std::string display() const;
 
   bool operator==(const FormulaError&) const = default;
+};
+
+// The one table of error texts: each kind's display text without detail, which is also the
+// literal a formula writes for the error ("=#N/A"). `Other` has none. No text is a prefix of
+// another, so at most one matches at any position.
+struct ErrorText {
+  FormulaError::Kind kind;
+  std::string_view text;
+};
+inline constexpr ErrorText kErrorTexts[] = {
+    {FormulaError::Kind::DivZero, "#DIV/0!"},     {FormulaError::Kind::Ref, kRefErrorText},
+    {FormulaError::Kind::Name, "#NAME?"},         {FormulaError::Kind::Spill, "#SPILL!"},
+    {FormulaError::Kind::Loading, "#LOADING!"},   {FormulaError::Kind::NotAvailable, "#N/A"},
+    {FormulaError::Kind::Circular, "#CIRCULAR!"}, {FormulaError::Kind::Value, "#VALUE!"},
+    {FormulaError::Kind::Size, "#SIZE!"},         {FormulaError::Kind::Num, "#NUM!"},
 };
 
 struct CustomValue {

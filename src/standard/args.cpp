@@ -7,7 +7,7 @@
 namespace tabrix::standard {
 
 FormulaError num_error() {
-  return FormulaError::other("#NUM!");
+  return FormulaError::num();
 }
 
 FormulaError text_size_error() {

@@ -10,8 +10,6 @@
 //   - an error value where a number, text or condition is read is the failure of the call;
 //   - aggregates over ranges take every value with a numeric reading (so numeric texts and
 //     booleans count, as in SUM) and fail with the first error value they meet.
-//
-// "#NUM!" has no kind of its own in the engine: it is an `Other` error with that exact text.
 #pragma once
 
 #include <cstddef>
@@ -36,7 +34,7 @@ using Read = Result<T, FormulaError>;
 // Texts built by the pack (REPT, TEXTJOIN, SUBSTITUTE ...) hold at most this many bytes.
 inline constexpr size_t kMaxTextBytes = 33554432;
 
-// Other "#NUM!": a number outside a function's domain. Cannot fail.
+// Num ("#NUM!"): a number outside a function's domain. Cannot fail.
 FormulaError num_error();
 // Size "text exceeds 33554432 bytes". Cannot fail.
 FormulaError text_size_error();

@@ -5,8 +5,7 @@
 // `PackEntry` values (core/pack_function.h) with their catalog data; `standard_entries`
 // concatenates the groups in a fixed order, and that list alone drives registration and the
 // catalog. Failures are the usual spreadsheet errors: #VALUE! (`Value`, with a detail naming
-// the function where it helps), #N/A (`NotAvailable`), #DIV/0!, #REF! and #NUM! (an `Other`
-// error with that text).
+// the function where it helps), #N/A (`NotAvailable`), #DIV/0!, #REF! and #NUM! (`Num`).
 #pragma once
 
 #include <span>

@@ -145,7 +145,10 @@ TEST_F(DatetimeHandlers, Compare) {
   };
   for (const auto& c : kCases) {
     auto got = registry_.compare(c.op, c.l, c.r);
-    std::string text = !got ? "(declined)" : !*got ? got->error() : **got ? "TRUE" : "FALSE";
+    std::string text = !got    ? "(declined)"
+                       : !*got ? got->error().display()
+                       : **got ? "TRUE"
+                               : "FALSE";
     EXPECT_EQ(text, c.want) << c.l.display() << " " << c.r.display();
   }
 }
@@ -265,7 +268,7 @@ TEST_F(DatetimeHandlers, Arithmetic) {
   };
   for (const auto& c : kCases) {
     auto got = registry_.binary_op(c.op, c.l, c.r);
-    std::string text = !got ? "(declined)" : !*got ? got->error() : shown(got->value());
+    std::string text = !got ? "(declined)" : !*got ? got->error().display() : shown(got->value());
     EXPECT_EQ(text, c.want) << c.l.display() << " " << operator_text(c.op) << " " << c.r.display();
   }
 }

@@ -37,7 +37,7 @@ Evaluator make_evaluator(Cells& cells, std::shared_ptr<const Registry> registry 
 
 Result<ArrayValue, FormulaError> eval(Evaluator& ev, std::string_view formula) {
   auto tree = Parser::parse(formula);
-  if (!tree) return fail(FormulaError::from_text(tree.error()));
+  if (!tree) return fail(parse_failure(std::move(tree.error())));
   return ev.eval_node(*tree);
 }
 
@@ -202,7 +202,7 @@ TEST(Evaluator, ErrorLiteralsFailTheFormula) {
       {"=#N/A", FormulaError::not_available()},     {"=1+#DIV/0!", FormulaError::div_zero()},
       {"=IF(TRUE, 1, #REF!)", FormulaError::ref()},  // arguments are evaluated first
       {"=#VALUE!", FormulaError::value()},          {"=#CIRCULAR!", FormulaError::circular()},
-      {"=SUM(A1:#REF!)", FormulaError::ref()},
+      {"=SUM(A1:#REF!)", FormulaError::ref()},      {"=#NUM!&\"x\"", FormulaError::num()},
   };
   for (const auto& [formula, error] : cases) {
     auto got = ev.evaluate(formula);

@@ -128,6 +128,15 @@ TEST(Lexer, TokenLists) {
         {T::Error, "#SIZE!", 29, 6},
         {T::Error, "#CIRCULAR!", 35, 10},
         {T::Eof, "", 45, 0}}},
+      // Three literals that share "#N": each is read whole, and a "#NUM" without its "!" is
+      // a Hash and a name.
+      {"#NUM!#N/A#NAME?#NUM",
+       {{T::Error, "#NUM!", 0, 5},
+        {T::Error, "#N/A", 5, 4},
+        {T::Error, "#NAME?", 9, 6},
+        {T::Hash, "#", 15, 1},
+        {T::Function, "NUM", 16, 3},
+        {T::Eof, "", 19, 0}}},
       {"A1#N",  // a spill "#", not the start of "#N/A"
        {{T::CellRef, "A1", 0, 2},
         {T::Hash, "#", 2, 1},

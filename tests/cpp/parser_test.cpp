@@ -66,6 +66,7 @@ TEST(Parser, Shapes) {
       {"={SUM(1,2),-3}", "{(SUM 1 2) (neg 3)}"},
       // Error literals, and the lost references that rewriting marks with them.
       {"=#N/A+1", "(+ #N/A 1)"},
+      {"=-#NUM!*2", "(* (neg #NUM!) 2)"},
       {"=SUM(#REF!#, #REF!:B5, A1:#REF!, #REF!:#REF!)", "(SUM #REF! #REF! #REF! #REF!)"},
   };
   for (const auto& [formula, want] : cases) EXPECT_EQ(shape(formula), want) << formula;
@@ -103,8 +104,13 @@ TEST(Parser, Errors) {
       {"=$A1B", "Unexpected character: $ at position 0"},  // positions exclude the "="
       {"=#REF!A1", "Unexpected token: A1"},
       {"=#REF!:A", "Unexpected token: :"},
+      {"=#NUM!NUM", "Unexpected token: NUM"},
   };
-  for (const auto& [formula, want] : cases) EXPECT_EQ(shape(formula), "error: " + want) << formula;
+  for (const auto& [formula, want] : cases) {
+    EXPECT_EQ(shape(formula), "error: " + want) << formula;
+    // The failure a cell holds is the kind its message would read back into as text.
+    EXPECT_EQ(parse_failure(want), FormulaError::from_text(want)) << formula;
+  }
 }
 
 TEST(Parser, NodeFields) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../fuzz/sheet_script.h"
+#include "core/recalc.h"
 #include "core/sheet.h"
 #include "datetime/datetime_pack.h"
 #include "standard/standard_pack.h"
@@ -68,6 +69,55 @@ TEST(Recalc, KeptPlansAgreeWithTheFullPass) {
 // A formula written before the spill it reads follows it in the next pass, whichever part of
 // the spill its reference covers. SEQUENCE(4,3) at B2 writes 1..12 row by row into B2:D5;
 // whole rows reach column B only (the bounds come from inputs).
+// A pass over maps that belong to no sheet: `plan` orders the cells or finds the cycle and
+// evaluates nothing; `run` evaluates in order and spills.
+TEST(RecalcPass, PlansThenRuns) {
+  OrderedMap<std::string> inputs, names;
+  OrderedMap<CellValue> typed;
+  OrderedMap<SharedArray> pins;
+  const auto registry = std::make_shared<Registry>();
+  std::vector<std::string> formula_edits, literal_edits;
+  CellValues values;
+  SpillState spill;
+  const auto cache = make_recalc_cache();
+  auto parts = [&](uint64_t structure) {
+    return RecalcSheet{inputs,    typed,         names,         pins,   registry,
+                       structure, formula_edits, literal_edits, values, spill};
+  };
+  auto shown = [&](const char* id) {
+    const CellValue* v = spill.placed.find(std::string_view(id));
+    if (!v) v = values.find(std::string_view(id));
+    return v ? v->display() : "(none)";
+  };
+
+  inputs.set("A1", "=C2&\"!\"");  // first in the order: nothing it reads is an input
+  inputs.set("B1", "2");
+  inputs.set("C1", "=SEQUENCE(2)");
+  {
+    RecalcPass pass(parts(1), *cache);
+    ASSERT_EQ(pass.plan(), std::nullopt);
+    EXPECT_EQ(shown("B1"), "(none)");  // planning evaluates nothing
+    pass.run();
+  }
+  EXPECT_EQ(shown("B1"), "2");
+  EXPECT_EQ(shown("C2"), "2");
+  EXPECT_EQ(shown("A1"), "!");  // C2 was not routed to C1 yet: that needs a second pass
+  ASSERT_NE(spill.regions.find("C1"), nullptr);
+  {
+    RecalcPass pass(parts(1), *cache);  // the same structure, routed by the new spill
+    ASSERT_EQ(pass.plan(), std::nullopt);
+    pass.run();
+  }
+  EXPECT_EQ(shown("A1"), "2!");
+
+  inputs.set("A1", "=B1");
+  inputs.set("B1", "=A1");
+  RecalcPass pass(parts(2), *cache);
+  EXPECT_EQ(pass.plan(), (std::vector<std::string>{"A1", "B1"}));
+  EXPECT_EQ(spill.regions.find("C1"), nullptr);  // the spill state starts afresh
+  EXPECT_EQ(shown("A1"), "2!");                  // values stay as they were
+}
+
 TEST(Recalc, ReadersOfSpilledCellsFollowTheSpill) {
   const struct {
     const char* reader;

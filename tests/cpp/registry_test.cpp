@@ -281,8 +281,40 @@ TEST(RegistryTest, OperatorsAskHandlersInOrder) {
   EXPECT_TRUE(**eq);
   auto lt = r.compare(ComparisonOperator::Lt, a, a);
   ASSERT_TRUE(lt && !*lt);
-  EXPECT_EQ(lt->error(), "#VALUE! no order");
+  EXPECT_EQ(lt->error(), FormulaError::value("no order"));  // the handler's text, read back
   EXPECT_EQ(r.compare(ComparisonOperator::Eq, CellValue::custom("c", ""), a), std::nullopt);
+}
+
+// A function that fails with the text it is given.
+class FailingFunction : public CustomFunction {
+ public:
+  FailingFunction(std::string name, std::string error)
+      : name_(std::move(name)), error_(std::move(error)) {}
+  std::string name() const override { return name_; }
+  Result<CellValue, std::string> call(const std::vector<CellValue>&) const override {
+    return fail(error_);
+  }
+
+ private:
+  std::string name_, error_;
+};
+
+// The engine sees a function's error text as the kind the text stands for.
+TEST(RegistryTest, FunctionErrorTextsAreReadBackIntoKinds) {
+  const std::pair<std::string, FormulaError> cases[] = {
+      {"#VALUE! bad unit", FormulaError::value("bad unit")},
+      {"#N/A", FormulaError::not_available()},
+      {"#NUM!", FormulaError::num()},
+      {"boom", FormulaError::other("boom")},
+  };
+  Registry r;
+  for (const auto& [text, error] : cases) {
+    ASSERT_TRUE(r.register_function(
+        std::make_shared<FailingFunction>("F" + std::to_string(r.functions().size()), text)));
+    auto got = r.call_function_at(r.functions().size() - 1, {});
+    ASSERT_FALSE(got.ok()) << text;
+    EXPECT_EQ(got.error(), error) << text;
+  }
 }
 
 TEST(RegistryTest, CopiesShareObjectsAndGrowApart) {

@@ -87,6 +87,8 @@ TEST(FormulaError, DisplayAndFromText) {
       {"#N/A", {K::NotAvailable, {}}},
       {"#VALUE!", {K::Value, {}}},
       {"#SIZE!", {K::Size, {}}},
+      {"#NUM!", {K::Num, {}}},
+      {"#NUM! x", {K::Other, "#NUM! x"}},  // no detail: only #VALUE! and #SIZE! carry one
       {"#CIRCULAR!", {K::Circular, {}}},
       {"#CIRCULAR!  ", {K::Circular, {}}},
       {"#CIRCULAR!\u3000", {K::Circular, {}}},
@@ -109,6 +111,19 @@ TEST(FormulaError, DisplayAndFromText) {
   }
   EXPECT_EQ(FormulaError::value("").display(), "#VALUE!");
   EXPECT_EQ(FormulaError::size("too big").display(), "#SIZE! too big");
+}
+
+// The literals a formula may write are exactly the kinds' texts without detail, each read
+// into its own kind; a text with anything more is no literal.
+TEST(FormulaError, FromLiteral) {
+  for (const ErrorText& e : kErrorTexts) {
+    auto got = FormulaError::from_literal(e.text);
+    ASSERT_TRUE(got) << e.text;
+    EXPECT_EQ(*got, (FormulaError{e.kind, {}})) << e.text;
+    EXPECT_EQ(got->display(), e.text);
+  }
+  for (const char* text : {"#NUM", "#VALUE! x", "#CIRCULAR! ", "#n/a", "", "NUM!"})
+    EXPECT_FALSE(FormulaError::from_literal(text)) << text;
 }
 
 TEST(SheetError, Display) {

@@ -187,6 +187,7 @@ def test_results(formula, expected):
     ("=SUM(1", "Expected RParen but got Eof"),
     ("='abc", "Unterminated string"),
     ("=#VALUE!", "#VALUE!"),  # an error literal fails with its error
+    ("=2*#NUM!", "#NUM!"),
     ("=SUM(#REF!:B5)", "#REF!"),  # so does a range that lost an end
     ("=#VALUE!x", "Unexpected token: X"),
     ("=1 2", "Unexpected token: 2"),

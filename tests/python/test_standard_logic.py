@@ -84,6 +84,12 @@ def test_information_over_a_row_of_every_kind(sheet, formula, want):
         ("=ISNA(VLOOKUP(9, {1,2}, 2, FALSE))", "TRUE"),
         ("=ISERROR({1,2}+{1,2,3})", "TRUE"),
         ("=ISNUMBER(1/0)", "#DIV/0!"),  # only the three error tests receive failures
+        # #NUM!, written or computed, is an error but not #N/A.
+        ("=ISERROR(#NUM!)", "TRUE"),
+        ("=ISERR(SQRT(-1))", "TRUE"),
+        ("=ISNA(#NUM!)", "FALSE"),
+        ("=IFERROR(#NUM!, \"x\")", "x"),
+        ("=IFNA(SQRT(-1), \"x\")", "#NUM!"),
         ("=N(\"7\")", "0"),
         ("=T(7)", ""),
     ],

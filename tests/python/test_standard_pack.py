@@ -1,6 +1,8 @@
 """The standard functions pack as a whole: Sheet.register_standard, the catalog, editor help,
 volatility, and a sheet that never installs the pack."""
 
+import pickle
+
 import pytest
 
 from standard_support import Sheet, requires_pack, standard_sheet, value_of
@@ -35,6 +37,20 @@ def test_the_saved_form_reinstalls_the_pack(sheet):
     copy = Sheet()
     copy.load_dict(saved)
     assert copy.get("A1") == "b"
+
+
+def test_num_errors_survive_typed_reads_and_the_saved_form():
+    s = Sheet()
+    s.register_standard()
+    s.set_cells([("A1", "=#NUM!"), ("A2", "=SQRT(-1)"), ("A3", "=ISERROR(A1:A2)"),
+                 ("A5", "=IFERROR(A2, 0)")])
+    for sheet in (s, pickle.loads(pickle.dumps(s))):
+        copy = Sheet()
+        copy.load_dict(sheet.to_dict())
+        for t in (sheet, copy):
+            assert [t.get_typed(c) for c in ("A1", "A2", "A3", "A4", "A5")] == [
+                "#NUM!", "#NUM!", True, True, 0]
+            assert t.get("A1") == t.get("A2") == "#NUM!"
 
 
 def test_registering_does_not_recalculate(sheet):
