@@ -27,6 +27,7 @@
 #include "core/names.h"
 #include "core/parser.h"
 #include "core/sheet.h"
+#include "core/value_order.h"
 
 namespace tabrix {
 
@@ -117,17 +118,10 @@ bool memoisable(const AstNode& tree, const Registry& registry, uint32_t max_row,
   return ok;
 }
 
-// Results compare as values do: numbers by their bits, so that 0 and -0 differ.
-bool same_value(const CellValue& a, const CellValue& b) {
-  if (a.is_number() && b.is_number())
-    return std::bit_cast<uint64_t>(a.as_double()) == std::bit_cast<uint64_t>(b.as_double());
-  return a == b;
-}
-
-bool same_array(const ArrayValue& a, const ArrayValue& b) {
+bool identical_array(const ArrayValue& a, const ArrayValue& b) {
   if (a.rows != b.rows || a.cols != b.cols || a.data.size() != b.data.size()) return false;
   for (size_t i = 0; i < a.data.size(); ++i)
-    if (!same_value(a.data[i], b.data[i])) return false;
+    if (!identical_value(a.data[i], b.data[i])) return false;
   return true;
 }
 
@@ -553,7 +547,7 @@ class RecalcPass {
     const Candidate& c = c_.cells[i];
     if (reuse_) {
       const CellValue* old = s_.values_.find(*c.id, c.at);
-      changed_[i] = !old || !same_value(*old, value);
+      changed_[i] = !old || !identical_value(*old, value);
       if (!changed_[i]) return;  // the cell holds this value already
     }
     s_.values_.set(*c.id, c.at, std::move(value));
@@ -627,16 +621,16 @@ class RecalcPass {
         return false;
       case Candidate::Kept::Array: {
         const auto* array = std::get_if<SharedArray>(&result);
-        return array && same_array(**array, *c.kept_array);
+        return array && identical_array(**array, *c.kept_array);
       }
       case Candidate::Kept::InPlace:
         break;
     }
     const CellValue* held = s_.values_.find(*c.id, c.at);
     if (!held) return false;
-    if (const auto* value = std::get_if<CellValue>(&result)) return same_value(*held, *value);
+    if (const auto* value = std::get_if<CellValue>(&result)) return identical_value(*held, *value);
     if (const auto* error = std::get_if<FormulaError>(&result))
-      return same_value(*held, CellValue::error(*error));
+      return identical_value(*held, CellValue::error(*error));
     return false;
   }
 
@@ -731,12 +725,13 @@ SheetStatus Sheet::recalculate() {
     differs = "the outcome";
   else if (passes != reference_passes)
     differs = "the number of passes";
-  else if (!same_map(values_, reference.values_, same_value))
+  else if (!same_map(values_, reference.values_, identical_value))
     differs = "the values";
   else if (!same_map(spill_.regions, reference.spill_.regions, std::equal_to<>()))
     differs = "the spill regions";
-  else if (!same_map(spill_.arrays, reference.spill_.arrays,
-                     [](const SharedArray& a, const SharedArray& b) { return same_array(*a, *b); }))
+  else if (!same_map(
+               spill_.arrays, reference.spill_.arrays,
+               [](const SharedArray& a, const SharedArray& b) { return identical_array(*a, *b); }))
     differs = "the spilled arrays";
   if (differs)
     throw std::logic_error(std::string("recalculation disagrees with the full pass in ") + differs);

@@ -4,10 +4,11 @@
 //
 // Lookups compare like other spreadsheets: numbers by value, texts ignoring case, booleans by
 // value, and values of different kinds never match; in a sorted search numbers come before
-// texts and texts before booleans. Exact matches of MATCH, VLOOKUP and HLOOKUP read the
-// wildcards "*", "?" and "~" in a text; XMATCH and XLOOKUP only with match mode 2. A missing
-// value is #N/A; an index outside an array is #REF! (INDEX, VLOOKUP, HLOOKUP) or #VALUE!. Where
-// other spreadsheets answer #CALC! (TAKE of nothing, an empty TOCOL) this engine answers
+// texts and texts before booleans. Custom values compare as the operators compare them
+// (core/value_order.h): a lookup finds what "=" finds. Exact matches of MATCH, VLOOKUP and HLOOKUP
+// read the wildcards "*", "?" and "~" in a text; XMATCH and XLOOKUP only with match mode 2. A
+// missing value is #N/A; an index outside an array is #REF! (INDEX, VLOOKUP, HLOOKUP) or #VALUE!.
+// Where other spreadsheets answer #CALC! (TAKE of nothing, an empty TOCOL) this engine answers
 // #VALUE!.
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/value_order.h"
 #include "standard/args.h"
 #include "standard/functions.h"
 #include "standard/text_match.h"
@@ -26,7 +28,8 @@ using K = CellValue::Kind;
 
 // ---- Comparing a looked-up value with candidates ---------------------------------------------
 
-// The kind order of sorted searches; values of other kinds are never matched.
+// The kind order of sorted searches: numbers, texts, booleans, custom values; empty and error
+// values are never matched.
 int kind_rank(const CellValue& v) {
   switch (v.kind()) {
     case K::Number:
@@ -35,15 +38,15 @@ int kind_rank(const CellValue& v) {
       return 1;
     case K::Boolean:
       return 2;
-    default:
+    case K::Custom:
       return 3;
+    default:
+      return 4;
   }
 }
 
-// Orders `a` against `b`: by kind rank, then by value. Cannot fail.
-int lookup_compare(const CellValue& a, const CellValue& b) {
-  const int ra = kind_rank(a), rb = kind_rank(b);
-  if (ra != rb) return ra < rb ? -1 : 1;
+// Orders two plain values of one rank below 3 by value. Cannot fail.
+int plain_compare(const CellValue& a, const CellValue& b) {
   switch (a.kind()) {
     case K::Number:
       return (a.as_double() > b.as_double()) - (a.as_double() < b.as_double());
@@ -56,26 +59,56 @@ int lookup_compare(const CellValue& a, const CellValue& b) {
   }
 }
 
-// The value looked for, compiled once: its text pattern when it is a text.
+// The order of `a` against `b` when the two are comparable: plain values of one matchable
+// kind by value, two custom values as "<" and ">" order them; none otherwise.
+std::optional<int> comparable_order(const CellValue& a, const CellValue& b,
+                                    const Registry& registry) {
+  const int ra = kind_rank(a);
+  if (ra != kind_rank(b) || ra == 4) return std::nullopt;
+  if (ra == 3) return custom_order(a, b, registry);
+  return plain_compare(a, b);
+}
+
+// The order of `a` against `b` that guides a binary search: by kind rank, then as
+// `comparable_order`, pairs of one rank that are not comparable counting as equal.
+int search_order(const CellValue& a, const CellValue& b, const Registry& registry) {
+  const int ra = kind_rank(a), rb = kind_rank(b);
+  if (ra != rb) return ra < rb ? -1 : 1;
+  return comparable_order(a, b, registry).value_or(0);
+}
+
+// The value looked for, compiled once: its text pattern when it is a text. A pair with a
+// custom value on either side is equal when "=" says so (handlers first), so a lookup finds
+// what "=" finds; in sorted and nearest searches custom values order among themselves as "<"
+// orders them. Other pairs follow the spreadsheet rule above.
 class Needle {
  public:
-  Needle(const CellValue& value, bool wildcards)
+  Needle(const CellValue& value, bool wildcards, const Registry& registry)
       : value_(value),
+        registry_(registry),
         pattern_(value.is_string() ? TextPattern(value.as_string(), wildcards) : TextPattern()) {}
 
   bool equals(const CellValue& candidate) const {
-    if (candidate.kind() != value_.kind() || kind_rank(value_) == 3) return false;
+    if (candidate.is_custom() || value_.is_custom())
+      return !candidate.is_error() && custom_equal(candidate, value_, registry_);
+    if (candidate.kind() != value_.kind() || kind_rank(value_) == 4) return false;
     if (value_.is_string()) return pattern_.matches(candidate.as_string());
-    return lookup_compare(value_, candidate) == 0;
+    return plain_compare(value_, candidate) == 0;
   }
   // Negative when the candidate orders before the needle; kinds that differ order by rank.
-  int order(const CellValue& candidate) const { return lookup_compare(candidate, value_); }
-  bool comparable(const CellValue& candidate) const {
-    return kind_rank(candidate) == kind_rank(value_) && kind_rank(value_) != 3;
+  int order(const CellValue& candidate) const { return search_order(candidate, value_, registry_); }
+  // The candidate's order against the needle, none when the two are not comparable.
+  std::optional<int> comparable(const CellValue& candidate) const {
+    return comparable_order(candidate, value_, registry_);
+  }
+  // Whether `a` orders after `b`; both are comparable with the needle.
+  bool after(const CellValue& a, const CellValue& b) const {
+    return comparable_order(a, b, registry_).value_or(0) > 0;
   }
 
  private:
   const CellValue& value_;
+  const Registry& registry_;
   TextPattern pattern_;
 };
 
@@ -93,11 +126,11 @@ std::optional<size_t> linear_search(const Needle& needle, Vector v, Nearest near
   for (size_t k = 0; k < v.size(); ++k) {
     const size_t i = backward ? v.size() - 1 - k : k;
     if (needle.equals(v[i])) return i;
-    if (nearest == Nearest::None || !needle.comparable(v[i])) continue;
-    const int o = needle.order(v[i]);
-    if ((nearest == Nearest::Smaller) != (o < 0)) continue;
-    if (!best || (nearest == Nearest::Smaller ? lookup_compare(v[i], v[*best]) > 0
-                                              : lookup_compare(v[i], v[*best]) < 0))
+    if (nearest == Nearest::None) continue;
+    const std::optional<int> o = needle.comparable(v[i]);
+    if (!o || (nearest == Nearest::Smaller) != (*o < 0)) continue;
+    if (!best ||
+        (nearest == Nearest::Smaller ? needle.after(v[i], v[*best]) : needle.after(v[*best], v[i])))
       best = i;
   }
   return best;
@@ -118,7 +151,7 @@ std::optional<size_t> binary_search(const Needle& needle, Vector v, Nearest near
     else
       hi = mid;
   }
-  if (lo < v.size() && needle.comparable(v[lo]) && needle.order(v[lo]) == 0) {
+  if (lo < v.size() && needle.comparable(v[lo]) == 0) {
     // The first of equal elements, and a wildcard text must still match as a pattern.
     if (needle.equals(v[lo])) return lo;
   }
@@ -129,16 +162,17 @@ std::optional<size_t> binary_search(const Needle& needle, Vector v, Nearest near
       if (needle.comparable(v[i])) return i;
   } else {
     for (size_t i = lo; i < v.size(); ++i)
-      if (needle.comparable(v[i]) && needle.order(v[i]) != 0) return i;
+      if (auto o = needle.comparable(v[i]); o && *o != 0) return i;
   }
   return std::nullopt;
 }
 
 // MATCH's match type: 0 exact (with wildcards), 1 largest value not above the needle in an
 // ascending vector, -1 smallest value not below it in a descending one.
-std::optional<size_t> match_position(const CellValue& value, Vector v, int64_t type) {
-  if (type == 0) return linear_search(Needle(value, true), v, Nearest::None, false);
-  Needle needle(value, false);
+std::optional<size_t> match_position(const CellValue& value, Vector v, int64_t type,
+                                     const Registry& registry) {
+  if (type == 0) return linear_search(Needle(value, true, registry), v, Nearest::None, false);
+  Needle needle(value, false, registry);
   // Approximate matches take the last of equal elements, as a sorted search does.
   auto at = binary_search(needle, v, type > 0 ? Nearest::Smaller : Nearest::Larger, type < 0);
   if (at && needle.equals(v[*at]))
@@ -176,7 +210,7 @@ ArrayResult match(Args args, const Registry& registry) {
   auto type = whole_arg(args, 2, registry, 1);
   if (!type) return fail(std::move(type.error()));
   if (!is_vector(args[1])) return fail(FormulaError::not_available());
-  auto at = match_position(value, args[1].data, std::clamp<int64_t>(*type, -1, 1));
+  auto at = match_position(value, args[1].data, std::clamp<int64_t>(*type, -1, 1), registry);
   if (!at) return fail(FormulaError::not_available());
   return ArrayValue::scalar(CellValue::number(double(*at + 1)));
 }
@@ -185,7 +219,7 @@ ArrayResult match(Args args, const Registry& registry) {
 // larger, 2 wildcard; search mode 1 from the first, -1 from the last, 2 binary ascending, -2
 // binary descending.
 Read<std::optional<size_t>> x_position(const CellValue& value, Vector v, int64_t match_mode,
-                                       int64_t search_mode) {
+                                       int64_t search_mode, const Registry& registry) {
   if (value.is_error()) return fail(value.as_error());
   if (match_mode < -1 || match_mode > 2)
     return fail(FormulaError::value("match_mode must be 0, -1, 1 or 2"));
@@ -194,7 +228,7 @@ Read<std::optional<size_t>> x_position(const CellValue& value, Vector v, int64_t
   const Nearest nearest = match_mode == -1  ? Nearest::Smaller
                           : match_mode == 1 ? Nearest::Larger
                                             : Nearest::None;
-  Needle needle(value, match_mode == 2);
+  Needle needle(value, match_mode == 2, registry);
   if (search_mode == 2 || search_mode == -2)
     return binary_search(needle, v, nearest, search_mode == -2);
   return linear_search(needle, v, nearest, search_mode == -1);
@@ -206,7 +240,7 @@ ArrayResult xmatch(Args args, const Registry& registry) {
   auto search_mode = whole_arg(args, 3, registry, 1);
   if (!search_mode) return fail(std::move(search_mode.error()));
   if (!is_vector(args[1])) return fail(FormulaError::value());
-  auto at = x_position(scalar_at(args, 0), args[1].data, *match_mode, *search_mode);
+  auto at = x_position(scalar_at(args, 0), args[1].data, *match_mode, *search_mode, registry);
   if (!at) return fail(std::move(at.error()));
   if (!*at) return fail(FormulaError::not_available());
   return ArrayValue::scalar(CellValue::number(double(**at + 1)));
@@ -223,7 +257,7 @@ ArrayResult xlookup(Args args, const Registry& registry) {
   const bool by_rows = lookup.cols == 1;
   if (!is_vector(lookup) || (by_rows ? results.rows != lookup.rows : results.cols != lookup.cols))
     return fail(value_error("XLOOKUP", "lookup and return arrays must have matching lengths"));
-  auto at = x_position(scalar_at(args, 0), lookup.data, *match_mode, *search_mode);
+  auto at = x_position(scalar_at(args, 0), lookup.data, *match_mode, *search_mode, registry);
   if (!at) return fail(std::move(at.error()));
   if (!*at) {
     if (args.size() > 3) return args[3];
@@ -246,7 +280,7 @@ ArrayResult table_lookup(Args args, const Registry& registry) {
   if (*index < 1) return fail(FormulaError::value());
   if (*index > int64_t(across)) return fail(FormulaError::ref());
   const ArrayValue keys = Vertical ? col_of(table, 0) : row_of(table, 0);
-  auto at = match_position(value, keys.data, *approximate ? 1 : 0);
+  auto at = match_position(value, keys.data, *approximate ? 1 : 0, registry);
   if (!at) return fail(FormulaError::not_available());
   const uint32_t k = uint32_t(*index - 1), i = uint32_t(*at);
   return ArrayValue::scalar(Vertical ? table.at(i, k) : table.at(k, i));
@@ -464,7 +498,7 @@ ArrayResult sortby(Args args, const Registry& registry) {
   std::iota(order.begin(), order.end(), 0u);
   std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
     for (const Key& k : keys) {
-      auto c = compare_cell_values(k.values->data[x], k.values->data[y]);
+      auto c = sort_order(k.values->data[x], k.values->data[y], registry);
       if (c != 0) return k.descending ? c > 0 : c < 0;
     }
     return false;
