@@ -14,7 +14,9 @@
 //     error value instead of aborting the formula (IFERROR, ISERROR and their kin);
 //   - the catalog, completion and signature help describe the function from its entry.
 //
-// `kVolatile` marks functions whose result changes on every evaluation (RAND).
+// `kVolatile` marks functions whose result changes on every evaluation (RAND);
+// `kReadsInPlace` functions (lookups, criteria) receive their large range arguments from the
+// evaluator's range cache, and may attach indexes to them (core/range_cache.h).
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,7 @@ namespace tabrix {
 enum PackFlag : uint8_t {
   kVolatile = 1,        // a new result on every evaluation
   kReceivesErrors = 2,  // a failing argument arrives as its error value
+  kReadsInPlace = 4,    // large range arguments are lent from the pass's range cache
 };
 
 struct PackEntry {
@@ -44,6 +47,7 @@ struct PackEntry {
 
   bool is_volatile() const { return flags & kVolatile; }
   bool receives_errors() const { return flags & kReceivesErrors; }
+  bool reads_in_place() const { return flags & kReadsInPlace; }
   // Fewest and most arguments the parameters allow (most is SIZE_MAX with a variadic one).
   // Cannot fail.
   size_t min_args() const;

@@ -564,9 +564,24 @@ class RecalcPass {
       return a ? *a : nullptr;
     });
     uint32_t stamp = 0;
+    // What each formula wrote (its cell, and any region it spilled) is told to the
+    // evaluator before the next one runs, so that no range it keeps is stale.
+    std::optional<CellCoord> written;
+    size_t regions_seen = s_.spill_.placed.regions().size();
+    auto note_writes = [&] {
+      if (written) evaluator.forget_ranges_meeting(*written, 1, 1);
+      written.reset();
+      const auto& regions = s_.spill_.placed.regions();
+      if (regions.size() < regions_seen) evaluator.forget_ranges_meeting({0, 0}, ~0u, ~0u);
+      for (size_t k = regions_seen; k < regions.size(); ++k)
+        evaluator.forget_ranges_meeting(regions[k].origin, regions[k].rows, regions[k].cols);
+      regions_seen = regions.size();
+    };
     for (uint32_t i : c_.order) {
+      note_writes();
       Candidate& c = c_.cells[i];
       if (!c.pin && !c.formula) continue;  // a literal, settled before every formula
+      written = c.at;
       c_.stamps[i] = ++stamp;
       if (c.pin) {
         s_.place_result(*c.id, *c.pin, c_.blocking_inputs);

@@ -4,6 +4,7 @@
 
 #include "core/evaluator.h"
 #include "standard/args.h"
+#include "standard/lookup_index.h"
 
 namespace tabrix::standard {
 
@@ -74,6 +75,26 @@ const CellValue& Criterion::custom_operand() const {
       operand_ = CellValue::string(text_);
   }
   return *operand_;
+}
+
+std::vector<std::string> Criterion::exact_keys() const {
+  if (op_ != ComparisonOperator::Eq) return {};
+  switch (kind_) {
+    case Kind::Number:
+    case Kind::Boolean: {
+      auto key = ValueGroups::key_of(kind_ == Kind::Number ? CellValue::number(number_)
+                                                           : CellValue::boolean(boolean_));
+      if (!key) return {};  // NaN, which every number meets
+      return {std::move(*key)};
+    }
+    case Kind::Text:
+      if (pattern_.has_wildcards()) return {};
+      // Texts, and error values by their display text.
+      return {ValueGroups::text_key(pattern_.folded(), false),
+              ValueGroups::text_key(pattern_.folded(), true)};
+    default:
+      return {};
+  }
 }
 
 bool Criterion::matches(const CellValue& v) const {

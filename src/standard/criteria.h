@@ -23,6 +23,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/registry.h"
 #include "core/value.h"
@@ -39,6 +40,10 @@ class Criterion {
 
   // Whether a cell value meets the criterion. Cannot fail.
   bool matches(const CellValue& v) const;
+  // The `ValueGroups` keys of every value the criterion matches, when it matches exactly the
+  // values of those keys (an "=" of a number, a boolean or a text without wildcards); none
+  // otherwise. Custom cells are not covered: groups holding one are never used. Cannot fail.
+  std::vector<std::string> exact_keys() const;
 
  private:
   enum class Kind { Number, Boolean, Text, Empty, EmptyOrBlankText, Custom };

@@ -19,6 +19,7 @@
 #include "core/value_order.h"
 #include "standard/args.h"
 #include "standard/functions.h"
+#include "standard/lookup_index.h"
 #include "standard/text_match.h"
 
 namespace tabrix::standard {
@@ -105,12 +106,34 @@ class Needle {
   bool after(const CellValue& a, const CellValue& b) const {
     return comparable_order(a, b, registry_).value_or(0) > 0;
   }
+  // The key the needle's exact matches have in `ValueGroups`; none when they cannot be found
+  // by key (a custom value, a wildcard pattern, NaN, an empty value).
+  std::optional<std::string> key() const {
+    if (value_.is_string())
+      return pattern_.has_wildcards()
+                 ? std::nullopt
+                 : std::optional(ValueGroups::text_key(pattern_.folded(), false));
+    if (value_.is_number() || value_.is_boolean()) return ValueGroups::key_of(value_);
+    return std::nullopt;
+  }
 
  private:
   const CellValue& value_;
   const Registry& registry_;
   TextPattern pattern_;
 };
+
+// The exact match found by the groups of the searched vector: the first (last, when
+// `backward`) position of the needle, none inside when it does not occur; no value when the
+// groups cannot answer, and the vector must be scanned.
+std::optional<std::optional<size_t>> probe(const Needle& needle, const ValueGroups* groups,
+                                           bool backward) {
+  if (!groups) return std::nullopt;
+  auto key = needle.key();
+  if (!key) return std::nullopt;
+  auto at = backward ? groups->last(*key) : groups->first(*key);
+  return std::optional<size_t>(at ? std::optional<size_t>(*at) : std::nullopt);
+}
 
 // How a search treats a value that is not found exactly.
 enum class Nearest { None, Smaller, Larger };
@@ -170,8 +193,12 @@ std::optional<size_t> binary_search(const Needle& needle, Vector v, Nearest near
 // MATCH's match type: 0 exact (with wildcards), 1 largest value not above the needle in an
 // ascending vector, -1 smallest value not below it in a descending one.
 std::optional<size_t> match_position(const CellValue& value, Vector v, int64_t type,
-                                     const Registry& registry) {
-  if (type == 0) return linear_search(Needle(value, true, registry), v, Nearest::None, false);
+                                     const Registry& registry, const ValueGroups* groups) {
+  if (type == 0) {
+    const Needle needle(value, true, registry);
+    if (auto at = probe(needle, groups, false)) return *at;
+    return linear_search(needle, v, Nearest::None, false);
+  }
   Needle needle(value, false, registry);
   // Approximate matches take the last of equal elements, as a sorted search does.
   auto at = binary_search(needle, v, type > 0 ? Nearest::Smaller : Nearest::Larger, type < 0);
@@ -204,13 +231,29 @@ ArrayValue col_of(const ArrayValue& a, uint32_t c) {
 
 // ---- The lookup functions ---------------------------------------------------------------------
 
+// Groupings of a kept table's first column (VLOOKUP) and first row (HLOOKUP).
+constexpr GroupTag kFirstColumnTag, kFirstRowTag;
+
+// The groups of the vector argument `arg` when an exact search can use them.
+std::shared_ptr<const ValueGroups> vector_groups(Args args, size_t arg, bool exact) {
+  if (!exact || arg >= args.size()) return nullptr;
+  return groups_of(args, arg, kWholeRange, 0, 1, args[arg].data.size());
+}
+
+// Whether XMATCH and XLOOKUP's modes search linearly without wildcards (an exact match, if
+// any, is then their answer).
+bool x_exact_capable(int64_t match_mode, int64_t search_mode) {
+  return match_mode >= -1 && match_mode <= 1 && (search_mode == 1 || search_mode == -1);
+}
+
 ArrayResult match(Args args, const Registry& registry) {
   const CellValue& value = scalar_at(args, 0);
   if (value.is_error()) return fail(value.as_error());
   auto type = whole_arg(args, 2, registry, 1);
   if (!type) return fail(std::move(type.error()));
   if (!is_vector(args[1])) return fail(FormulaError::not_available());
-  auto at = match_position(value, args[1].data, std::clamp<int64_t>(*type, -1, 1), registry);
+  const int64_t t = std::clamp<int64_t>(*type, -1, 1);
+  auto at = match_position(value, args[1].data, t, registry, vector_groups(args, 1, t == 0).get());
   if (!at) return fail(FormulaError::not_available());
   return ArrayValue::scalar(CellValue::number(double(*at + 1)));
 }
@@ -219,7 +262,8 @@ ArrayResult match(Args args, const Registry& registry) {
 // larger, 2 wildcard; search mode 1 from the first, -1 from the last, 2 binary ascending, -2
 // binary descending.
 Read<std::optional<size_t>> x_position(const CellValue& value, Vector v, int64_t match_mode,
-                                       int64_t search_mode, const Registry& registry) {
+                                       int64_t search_mode, const Registry& registry,
+                                       const ValueGroups* groups) {
   if (value.is_error()) return fail(value.as_error());
   if (match_mode < -1 || match_mode > 2)
     return fail(FormulaError::value("match_mode must be 0, -1, 1 or 2"));
@@ -231,6 +275,9 @@ Read<std::optional<size_t>> x_position(const CellValue& value, Vector v, int64_t
   Needle needle(value, match_mode == 2, registry);
   if (search_mode == 2 || search_mode == -2)
     return binary_search(needle, v, nearest, search_mode == -2);
+  // An exact match is the answer in every mode; without one, only a scan finds the nearest.
+  if (auto at = probe(needle, groups, search_mode == -1); at && (*at || nearest == Nearest::None))
+    return *at;
   return linear_search(needle, v, nearest, search_mode == -1);
 }
 
@@ -240,7 +287,9 @@ ArrayResult xmatch(Args args, const Registry& registry) {
   auto search_mode = whole_arg(args, 3, registry, 1);
   if (!search_mode) return fail(std::move(search_mode.error()));
   if (!is_vector(args[1])) return fail(FormulaError::value());
-  auto at = x_position(scalar_at(args, 0), args[1].data, *match_mode, *search_mode, registry);
+  auto groups = vector_groups(args, 1, x_exact_capable(*match_mode, *search_mode));
+  auto at = x_position(scalar_at(args, 0), args[1].data, *match_mode, *search_mode, registry,
+                       groups.get());
   if (!at) return fail(std::move(at.error()));
   if (!*at) return fail(FormulaError::not_available());
   return ArrayValue::scalar(CellValue::number(double(**at + 1)));
@@ -257,7 +306,9 @@ ArrayResult xlookup(Args args, const Registry& registry) {
   const bool by_rows = lookup.cols == 1;
   if (!is_vector(lookup) || (by_rows ? results.rows != lookup.rows : results.cols != lookup.cols))
     return fail(value_error("XLOOKUP", "lookup and return arrays must have matching lengths"));
-  auto at = x_position(scalar_at(args, 0), lookup.data, *match_mode, *search_mode, registry);
+  auto groups = vector_groups(args, 1, x_exact_capable(*match_mode, *search_mode));
+  auto at = x_position(scalar_at(args, 0), lookup.data, *match_mode, *search_mode, registry,
+                       groups.get());
   if (!at) return fail(std::move(at.error()));
   if (!*at) {
     if (args.size() > 3) return args[3];
@@ -279,8 +330,21 @@ ArrayResult table_lookup(Args args, const Registry& registry) {
   const uint32_t across = Vertical ? table.cols : table.rows;
   if (*index < 1) return fail(FormulaError::value());
   if (*index > int64_t(across)) return fail(FormulaError::ref());
-  const ArrayValue keys = Vertical ? col_of(table, 0) : row_of(table, 0);
-  auto at = match_position(value, keys.data, *approximate ? 1 : 0, registry);
+  // An exact search over a kept table probes the groups of its first column (row) without
+  // copying it out.
+  std::optional<size_t> at;
+  std::optional<std::optional<size_t>> probed;
+  if (!*approximate) {
+    auto groups = Vertical ? groups_of(args, 1, kFirstColumnTag, 0, table.cols, table.rows)
+                           : groups_of(args, 1, kFirstRowTag, 0, 1, table.cols);
+    probed = probe(Needle(value, true, registry), groups.get(), false);
+  }
+  if (probed) {
+    at = *probed;
+  } else {
+    const ArrayValue keys = Vertical ? col_of(table, 0) : row_of(table, 0);
+    at = match_position(value, keys.data, *approximate ? 1 : 0, registry, nullptr);
+  }
   if (!at) return fail(FormulaError::not_available());
   const uint32_t k = uint32_t(*index - 1), i = uint32_t(*at);
   return ArrayValue::scalar(Vertical ? table.at(i, k) : table.at(k, i));
@@ -609,21 +673,21 @@ constexpr std::string_view kLookup = "Lookup";
 // clang-format off
 constexpr PackEntry kLookupTable[] = {
     {"INDEX", kLookup, kIndexParams, nullptr,
-     "The value at a row and column of an array, or a whole row or column.", kIndexEx, index},
+     "The value at a row and column of an array, or a whole row or column.", kIndexEx, index, kReadsInPlace},
     {"MATCH", kLookup, kMatchParams, nullptr, "The position of a value in a row or column.",
-     kMatchEx, match},
+     kMatchEx, match, kReadsInPlace},
     {"XMATCH", kLookup, kXmatchParams, nullptr,
      "The position of a value in a row or column, with match and search modes.", kXmatchEx,
-     xmatch},
+     xmatch, kReadsInPlace},
     {"XLOOKUP", kLookup, kXlookupParams, nullptr,
      "Finds a value and returns the matching row or column of another array.", kXlookupEx,
-     xlookup},
+     xlookup, kReadsInPlace},
     {"VLOOKUP", kLookup, kVlookupParams, nullptr,
      "Finds a value in the first column of a table and returns a cell of its row.",
-     kVlookupEx, table_lookup<true>},
+     kVlookupEx, table_lookup<true>, kReadsInPlace},
     {"HLOOKUP", kLookup, kHlookupParams, nullptr,
      "Finds a value in the first row of a table and returns a cell of its column.",
-     kHlookupEx, table_lookup<false>},
+     kHlookupEx, table_lookup<false>, kReadsInPlace},
     {"ROWS", kLookup, kArray, nullptr, "The number of rows of an array.", kRowsEx, rows},
     {"COLUMNS", kLookup, kArray, nullptr, "The number of columns of an array.", kColumnsEx,
      columns},

@@ -197,3 +197,28 @@ def test_plain_lookup_asks_no_handler_without_custom_values(versions):
     assert shown(versions, "=COUNTIF(C1:C3, \">1\")") == "2"
     assert shown(versions, "=SORT(C1:C3)") == ["1", "2", "3"]
     assert Version.calls == 0
+
+
+def test_a_failing_compare_matches_nothing_and_sorts_by_data():
+    """A handler error is what "=" reports; a lookup or criterion treats it as no match (as an
+    error cell of A1:A2=D1 is not TRUE), and a sort falls back to the type tag and data."""
+
+    class Broken:
+        type_tag = "broken"
+        parse_literal = staticmethod(lambda t: {"type_tag": "broken", "data": t[1:]}
+                                     if t.startswith("!") else None)
+        display = edit_repr = staticmethod(lambda v: v["data"])
+
+        @staticmethod
+        def compare(op, lhs, rhs):
+            raise ValueError("cannot compare")
+
+    s = Sheet()
+    s.register_standard()
+    s.register_type(Broken())
+    s.set_cells([("A1", "!b"), ("A2", "!a"), ("B1", "1"), ("B2", "2"), ("D1", "!a")])
+    assert shown(s, "=A2=D1") == "ValueError: cannot compare"
+    assert shown(s, '=XLOOKUP(D1, A1:A2, B1:B2, "none")') == "none"
+    assert shown(s, "=COUNTIF(A1:A2, D1)") == "0"
+    assert shown(s, '=COUNTIF(A1:A2, "<>!a")') == "0"  # "<>" fails as well: not TRUE
+    assert shown(s, "=SORT(A1:A2)") == ["a", "b"]
