@@ -20,6 +20,7 @@
 #include "core/registry.h"
 #include "core/result.h"
 #include "core/value.h"
+#include "core/value_order.h"  // compare_cell_values, the order of SORT
 
 namespace tabrix {
 
@@ -39,10 +40,5 @@ const PackEntry* find_builtin(std::string_view name);
 Result<ArrayValue, FormulaError> call_function(std::string_view name,
                                                std::span<const ArrayValue> args,
                                                const Registry& registry);
-
-// The total order SORT uses, lowest first: numbers and booleans together (numerically, TRUE
-// as 1; NaN equal to everything), texts (bytes, then length), Empty, errors (by display
-// text), custom values (by tag, then data). Cannot fail.
-std::weak_ordering compare_cell_values(const CellValue& a, const CellValue& b);
 
 }  // namespace tabrix

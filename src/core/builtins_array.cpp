@@ -1,5 +1,5 @@
 // Array-returning built-ins: IF, SEQUENCE, TRANSPOSE, FILTER, SORT and UNIQUE, which receive
-// the argument arrays whole, plus `compare_cell_values`, the total order SORT uses.
+// the argument arrays whole. SORT and UNIQUE compare through core/value_order.h.
 //
 // Results that can grow beyond their inputs (IF's stretching, SEQUENCE) are checked against
 // kMaxArrayCells before a single cell is built, so an oversized request costs nothing.
@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -15,59 +16,6 @@
 #include "core/builtins_impl.h"
 
 namespace tabrix {
-
-namespace {
-
-// Rank of the groups of the SORT order, lowest first.
-int sort_rank(const CellValue& v) {
-  switch (v.kind()) {
-    case CellValue::Kind::Number:
-    case CellValue::Kind::Boolean:
-      return 0;
-    case CellValue::Kind::String:
-      return 1;
-    case CellValue::Kind::Empty:
-      return 2;
-    case CellValue::Kind::Error:
-      return 3;
-    case CellValue::Kind::Custom:
-      return 4;
-  }
-  return 5;
-}
-
-double number_or_bool(const CellValue& v) {
-  return v.is_boolean() ? (v.as_bool() ? 1.0 : 0.0) : v.as_double();
-}
-
-}  // namespace
-
-std::weak_ordering compare_cell_values(const CellValue& a, const CellValue& b) {
-  int ra = sort_rank(a), rb = sort_rank(b);
-  if (ra != rb) return ra <=> rb;
-  switch (a.kind()) {
-    case CellValue::Kind::Number:
-    case CellValue::Kind::Boolean: {
-      double x = number_or_bool(a), y = number_or_bool(b);
-      // NaN is neither less nor greater than anything, so it falls through to equivalent.
-      if (x < y) return std::weak_ordering::less;
-      if (x > y) return std::weak_ordering::greater;
-      return std::weak_ordering::equivalent;
-    }
-    case CellValue::Kind::String:
-      // string_view compares unsigned bytes, then lengths.
-      return std::string_view(a.as_string()).compare(b.as_string()) <=> 0;
-    case CellValue::Kind::Error:
-      return a.as_error().display().compare(b.as_error().display()) <=> 0;
-    case CellValue::Kind::Custom: {
-      const CustomValue &x = a.as_custom(), &y = b.as_custom();
-      if (int c = x.type_tag.compare(y.type_tag)) return c <=> 0;
-      return x.data.compare(y.data) <=> 0;
-    }
-    default:
-      return std::weak_ordering::equivalent;
-  }
-}
 
 namespace builtins {
 
@@ -140,6 +88,12 @@ size_t hash_value(const CellValue& v) {
 bool has_nan(const CellValue* row, uint32_t cols) {
   for (uint32_t c = 0; c < cols; ++c)
     if (row[c].is_number() && std::isnan(row[c].as_double())) return true;
+  return false;
+}
+
+bool has_custom(const CellValue* row, uint32_t cols) {
+  for (uint32_t c = 0; c < cols; ++c)
+    if (row[c].is_custom()) return true;
   return false;
 }
 
@@ -222,7 +176,7 @@ ArrayResult filter(std::span<const ArrayValue> args, const Registry&) {
   return ArrayValue(rows, cols, std::move(out));
 }
 
-ArrayResult sort(std::span<const ArrayValue> args, const Registry&) {
+ArrayResult sort(std::span<const ArrayValue> args, const Registry& registry) {
   if (args.empty()) return fail(value_error("SORT: array required"));
   const ArrayValue& a = args[0];
   uint32_t col = 1;
@@ -236,8 +190,7 @@ ArrayResult sort(std::span<const ArrayValue> args, const Registry&) {
 
   uint32_t key = col - 1;
   auto less = [&](uint32_t x, uint32_t y) {
-    auto order = compare_cell_values(a.at(x, key), a.at(y, key));
-    return ascending ? order < 0 : order > 0;
+    return sorts_before(a.at(x, key), a.at(y, key), !ascending, registry);
   };
   std::vector<CellValue> out;
   out.reserve(a.data.size());
@@ -246,7 +199,7 @@ ArrayResult sort(std::span<const ArrayValue> args, const Registry&) {
   return ArrayValue(a.rows, a.cols, std::move(out));
 }
 
-ArrayResult unique(std::span<const ArrayValue> args, const Registry&) {
+ArrayResult unique(std::span<const ArrayValue> args, const Registry& registry) {
   if (args.empty()) return fail(value_error("UNIQUE: array required"));
   const ArrayValue& a = args[0];
   const uint32_t cols = a.cols;
@@ -256,19 +209,38 @@ ArrayResult unique(std::span<const ArrayValue> args, const Registry&) {
     for (uint32_t c = 0; c < cols; ++c) h = h * 31 + hash_value(row(r)[c]);
     return h;
   };
-  // CellValue equality is the row equality wanted: same alternative, numbers numerically
-  // (NaN never equal), errors with equal detail presence and text, custom tag and data.
+  // Rows of plain values: CellValue equality is the row equality wanted (same alternative,
+  // numbers numerically with NaN never equal, errors with equal detail presence and text).
   auto equal = [&](uint32_t x, uint32_t y) {
     for (uint32_t c = 0; c < cols; ++c)
       if (!(row(x)[c] == row(y)[c])) return false;
     return true;
   };
   std::unordered_set<uint32_t, decltype(hash), decltype(equal)> seen(16, hash, equal);
+  // Rows holding a custom value: equal as the handlers' "=" says, which no hash can follow;
+  // they are found by ordered search in the order that equality implies.
+  auto row_less = [&](uint32_t x, uint32_t y) {
+    for (uint32_t c = 0; c < cols; ++c)
+      if (auto o = unique_order(row(x)[c], row(y)[c], registry); o != 0) return o < 0;
+    return false;
+  };
+  std::set<uint32_t, decltype(row_less)> seen_custom(row_less);
+  auto same_row = [&](uint32_t x, uint32_t y) {
+    for (uint32_t c = 0; c < cols; ++c)
+      if (!same_unique_value(row(x)[c], row(y)[c], registry)) return false;
+    return true;
+  };
   std::vector<CellValue> out;
   uint32_t kept = 0;
   for (uint32_t r = 0; r < a.rows; ++r) {
     // A row holding NaN equals no row, so it is always kept and never looked up.
-    if (!has_nan(row(r), cols) && !seen.insert(r).second) continue;
+    if (!has_nan(row(r), cols)) {
+      if (!has_custom(row(r), cols)) {
+        if (!seen.insert(r).second) continue;
+      } else if (auto [at, added] = seen_custom.insert(r); !added && same_row(*at, r)) {
+        continue;
+      }
+    }
     ++kept;
     out.insert(out.end(), row(r), row(r) + cols);
   }

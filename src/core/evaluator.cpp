@@ -86,7 +86,7 @@ Result<ArrayValue, FormulaError> Evaluator::eval_node(const AstNode& root) {
     if (!v) return fail(std::move(v.error()));
     return ArrayValue::scalar(std::move(*v));
   }
-  enum class Step : uint8_t { Visit, Combine, Guard, Unguard };
+  enum class Step : uint8_t { Visit, Combine, Guard, Unguard, Lend };
   struct Task {
     const AstNode* node;
     Step step;
@@ -101,6 +101,7 @@ Result<ArrayValue, FormulaError> Evaluator::eval_node(const AstNode& root) {
   auto absorb = [&](FormulaError& e) {
     if (catches.empty()) return false;
     tasks.resize(catches.back().tasks);
+    lose_loans(catches.back().values);
     values.resize(catches.back().values);
     values.push_back(ArrayValue::scalar(CellValue::error(std::move(e))));
     return true;
@@ -117,6 +118,8 @@ Result<ArrayValue, FormulaError> Evaluator::eval_node(const AstNode& root) {
       tasks.push_back({&n, Step::Visit});
     } else if (task.step == Step::Unguard) {
       catches.pop_back();
+    } else if (task.step == Step::Lend) {
+      failure = lend_range(n, values);
     } else if (!has_operands(n)) {
       auto v = eval_leaf(n);
       if (v)
@@ -139,15 +142,24 @@ Result<ArrayValue, FormulaError> Evaluator::eval_node(const AstNode& root) {
       if (!failure) {
         tasks.push_back({&n, Step::Combine});
         const Step child = receives_errors(n) ? Step::Guard : Step::Visit;
+        const bool lends = child == Step::Visit && reads_in_place(n);
         const size_t first = tasks.size();
-        for_each_child(n, [&](const AstPtr& c) { tasks.push_back({c.get(), child}); });
+        for_each_child(n, [&](const AstPtr& c) {
+          const bool range = c->kind() == N::Kind::Range || c->kind() == N::Kind::ColumnRange ||
+                             c->kind() == N::Kind::RowRange;
+          tasks.push_back({c.get(), lends && range ? Step::Lend : child});
+        });
         std::reverse(tasks.begin() + ptrdiff_t(first), tasks.end());  // leftmost on top
       }
     } else {
       failure = combine(n, values);
     }
-    if (failure && !absorb(*failure)) return fail(std::move(*failure));
+    if (failure && !absorb(*failure)) {
+      lose_loans(0);
+      return fail(std::move(*failure));
+    }
   }
+  lose_loans(0);  // none is left: every call gave its loans back
   return std::move(values.back());
 }
 
@@ -385,8 +397,20 @@ std::optional<FormulaError> Evaluator::combine(const AstNode& n, std::vector<Arr
     // Every argument was evaluated, left to right, before the function runs; IF therefore
     // sees both branches, and a failing argument aborted before the call.
     operands = call->args.size();
-    std::span<const ArrayValue> args(values.data() + values.size() - operands, operands);
-    result = call_function(call->name, args, *registry_);
+    const size_t base = values.size() - operands;
+    std::span<const ArrayValue> args(values.data() + base, operands);
+    if (!loans_.empty() && loans_.back().index >= base) {
+      std::vector<RangeCache::Entry*> entries(operands, nullptr);
+      for (auto l = loans_.rbegin(); l != loans_.rend() && l->index >= base; ++l)
+        entries[l->index - base] = l->entry;
+      {
+        CallArguments lent(args, entries);
+        result = call_function(call->name, args, *registry_);
+      }
+      return_loans(base, values);
+    } else {
+      result = call_function(call->name, args, *registry_);
+    }
   } else if (const auto* arr = n.get_if<N::ArrayLiteral>()) {
     const size_t rows = arr->rows.size(), cols = rows ? arr->rows[0].size() : 0;
     operands = rows * cols;
@@ -408,6 +432,80 @@ std::optional<FormulaError> Evaluator::combine(const AstNode& n, std::vector<Arr
   values.resize(values.size() - operands);
   values.push_back(std::move(*result));
   return std::nullopt;
+}
+
+bool Evaluator::reads_in_place(const AstNode& n) const {
+  const auto* call = n.get_if<N::FunctionCall>();
+  if (!call || registry_->pack_entries().empty()) return false;
+  const PackEntry* entry = registry_->find_pack_entry(call->name);
+  return entry && entry->reads_in_place();
+}
+
+std::optional<FormulaError> Evaluator::lend_range(const AstNode& leaf,
+                                                  std::vector<ArrayValue>& values) {
+  uint32_t col1 = 0, row1 = 0, col2 = 0, row2 = 0;
+  if (const auto* r = leaf.get_if<N::Range>()) {
+    col1 = a1::column_number_saturating(r->start_col);
+    col2 = a1::column_number_saturating(r->end_col);
+    row1 = r->start_row;
+    row2 = r->end_row;
+  } else if (const auto* c = leaf.get_if<N::ColumnRange>()) {
+    col1 = a1::column_number_saturating(c->start_col);
+    col2 = a1::column_number_saturating(c->end_col);
+    row1 = 1;
+    row2 = max_rows_;
+  } else if (const auto* w = leaf.get_if<N::RowRange>()) {
+    col1 = 1;
+    col2 = max_cols_;
+    row1 = w->start_row;
+    row2 = w->end_row;
+  }
+  const auto [col_lo, col_hi] = std::minmax(col1, col2);
+  const auto [row_lo, row_hi] = std::minmax(row1, row2);
+  const uint64_t rows = uint64_t(row_hi) - row_lo + 1, cols = uint64_t(col_hi) - col_lo + 1;
+  // Small, oversized and unnamed rectangles are read as any range is.
+  if (!range_resolver_ || row_lo == 0 || col_lo == 0 || exceeds_cell_limit(rows, cols) ||
+      rows * cols < RangeCache::kMinCells) {
+    auto v = eval_leaf(leaf);
+    if (!v) return std::move(v.error());
+    values.push_back(std::move(*v));
+    return std::nullopt;
+  }
+  const CellCoord corner{row_lo - 1, col_lo - 1};
+  RangeCache::Entry* entry = range_cache_.find(corner, uint32_t(rows), uint32_t(cols));
+  if (entry && !entry->lent) {
+    values.push_back(std::move(entry->array));
+    entry->lent = true;
+    loans_.push_back({values.size() - 1, entry, true});
+    return std::nullopt;
+  }
+  auto v = expand_numbers(col_lo, row_lo, col_hi, row_hi);
+  if (!v) return std::move(v.error());
+  values.push_back(std::move(*v));
+  // The same rectangle twice in one call: the second is a copy that shares the indexes.
+  const bool owner = !entry;
+  if (owner) entry = range_cache_.add(corner, uint32_t(rows), uint32_t(cols));
+  loans_.push_back({values.size() - 1, entry, owner});
+  return std::nullopt;
+}
+
+void Evaluator::return_loans(size_t height, std::vector<ArrayValue>& values) {
+  while (!loans_.empty() && loans_.back().index >= height) {
+    const Loan l = loans_.back();
+    loans_.pop_back();
+    if (!l.owner) continue;
+    l.entry->array = std::move(values[l.index]);
+    l.entry->lent = false;
+    if (l.entry->dropped) range_cache_.drop(l.entry);
+  }
+}
+
+void Evaluator::lose_loans(size_t height) {
+  while (!loans_.empty() && loans_.back().index >= height) {
+    const Loan l = loans_.back();
+    loans_.pop_back();
+    if (l.owner) range_cache_.drop(l.entry);
+  }
 }
 
 Result<ArrayValue, FormulaError> Evaluator::expand_range(std::string_view start_letters,

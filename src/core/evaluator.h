@@ -29,6 +29,7 @@
 
 #include "core/a1.h"
 #include "core/ast.h"
+#include "core/range_cache.h"
 #include "core/registry.h"
 #include "core/result.h"
 #include "core/value.h"
@@ -118,6 +119,12 @@ class Evaluator {
   Result<ArrayValue, FormulaError> expand_range(std::string_view start_letters, uint32_t start_row,
                                                 std::string_view end_letters, uint32_t end_row);
 
+  // Drops the ranges kept for in-place readers that share a cell with the rectangle: the
+  // sheet calls it for every cell it writes while this evaluator lives. Cannot fail.
+  void forget_ranges_meeting(CellCoord corner, uint32_t rows, uint32_t cols) {
+    range_cache_.forget_meeting(corner, rows, cols);
+  }
+
   const Registry& registry() const { return *registry_; }
   uint32_t max_rows() const { return max_rows_; }
   uint32_t max_cols() const { return max_cols_; }
@@ -125,7 +132,23 @@ class Evaluator {
  private:
   using Evaluated = Result<ArrayValue, FormulaError>;
 
+  // A range argument lent from `range_cache_` to the call being evaluated, at `index` on the
+  // value stack; `owner` when the array must go back to the entry after the call.
+  struct Loan {
+    size_t index;
+    RangeCache::Entry* entry;
+    bool owner;
+  };
+
   static bool has_operands(const AstNode& node);
+  // Whether `node` calls a pack function that reads its ranges in place.
+  bool reads_in_place(const AstNode& node) const;
+  // Pushes the array of a range leaf, lent from the cache when it is large enough.
+  std::optional<FormulaError> lend_range(const AstNode& leaf, std::vector<ArrayValue>& values);
+  // Gives lent arrays at or above `height` back to their entries (`values` still holds them).
+  void return_loans(size_t height, std::vector<ArrayValue>& values);
+  // Forgets loans at or above `height` whose arrays were discarded.
+  void lose_loans(size_t height);
   // Whether `node` calls a pack function that receives failing arguments as error values.
   bool receives_errors(const AstNode& node) const;
   std::shared_ptr<const ArrayValue> sole_spill_argument(const AstNode& node);
@@ -154,6 +177,8 @@ class Evaluator {
     Result<ArrayValue, FormulaError> result;
   };
   std::unordered_map<const ArrayValue*, std::vector<SpillCall>> spill_calls_;
+  RangeCache range_cache_;  // large ranges of in-place readers, for this evaluator's life
+  std::vector<Loan> loans_;
   Result<ArrayValue, FormulaError> call_on_spill(const std::string& name, SharedArray array);
 };
 

@@ -93,6 +93,7 @@ enum PackFlag : uint8_t {
   // help give its minimal "Custom" entry. The parameters and description still document it
   // in the user guide. The date/time and URL packs.
   kPlainCatalog = 8,
+  kReadsInPlace = 16,  // large range arguments are lent from the pass's range cache
 };
 
 struct PackEntry {
@@ -114,6 +115,7 @@ struct PackEntry {
   bool receives_errors() const { return flags & kReceivesErrors; }
   bool checks_arity() const { return !(flags & kOwnArity); }
   bool plain_catalog() const { return flags & kPlainCatalog; }
+  bool reads_in_place() const { return flags & kReadsInPlace; }
   // Fewest and most arguments the parameters allow (most is SIZE_MAX with a variadic one).
   // Cannot fail.
   size_t min_args() const;

@@ -69,49 +69,7 @@ Result<CellValue, FormulaError> arithmetic(BinaryOperator op, double a, double b
   return CellValue();
 }
 
-int numeric_order(double a, double b) {
-  if (a < b) return -1;
-  if (a > b) return 1;
-  return 0;  // equal, or NaN on either side
-}
-
-// Orders two plain values (Number, String, Boolean, Empty): numbers and booleans below
-// texts; Empty acts as 0 against numbers and booleans and as "" against texts.
-int plain_order(const CellValue& x, const CellValue& y) {
-  const bool xs = x.is_string(), ys = y.is_string();
-  if (xs && ys) {
-    int c = std::string_view(x.as_string()).compare(y.as_string());  // bytes as unsigned
-    return c < 0 ? -1 : c > 0 ? 1 : 0;
-  }
-  if (xs) return y.is_empty() && x.as_string().empty() ? 0 : 1;
-  if (ys) return x.is_empty() && y.as_string().empty() ? 0 : -1;
-  auto as_plain_number = [](const CellValue& v) {
-    if (v.is_number()) return v.as_double();
-    if (v.is_boolean()) return v.as_bool() ? 1.0 : 0.0;
-    return 0.0;  // Empty
-  };
-  return numeric_order(as_plain_number(x), as_plain_number(y));
-}
-
 }  // namespace
-
-bool order_satisfies(ComparisonOperator op, int order) {
-  switch (op) {
-    case ComparisonOperator::Eq:
-      return order == 0;
-    case ComparisonOperator::Ne:
-      return order != 0;
-    case ComparisonOperator::Lt:
-      return order < 0;
-    case ComparisonOperator::Le:
-      return order <= 0;
-    case ComparisonOperator::Gt:
-      return order > 0;
-    case ComparisonOperator::Ge:
-      return order >= 0;
-  }
-  return false;
-}
 
 CellValue eval_unary_op(Operator op, const CellValue& value) {
   std::optional<double> x;
@@ -166,21 +124,9 @@ Result<ArrayValue, FormulaError> broadcast_binop(BinaryOperator op, const ArrayV
 
 Result<CellValue, FormulaError> compare_cell(ComparisonOperator op, const CellValue& x,
                                              const CellValue& y, const Registry& registry) {
-  if (x.is_error()) return fail(x.as_error());
-  if (y.is_error()) return fail(y.as_error());
-  if (x.is_custom() || y.is_custom()) {
-    if (!registry.types().empty()) {
-      if (CompareResult answer = registry.compare(op, x, y)) {
-        if (*answer) return CellValue::boolean(**answer);
-        return fail(std::move(answer->error()));
-      }
-    }
-    const bool equal = x.is_custom() && y.is_custom() && x.as_custom() == y.as_custom();
-    if (op == ComparisonOperator::Eq) return CellValue::boolean(equal);
-    if (op == ComparisonOperator::Ne) return CellValue::boolean(!equal);
-    return CellValue::boolean(false);
-  }
-  return CellValue::boolean(order_satisfies(op, plain_order(x, y)));
+  auto holds = compare_values(op, x, y, registry);
+  if (!holds) return fail(std::move(holds.error()));
+  return CellValue::boolean(*holds);
 }
 
 Result<ArrayValue, FormulaError> broadcast_compare(ComparisonOperator op, const ArrayValue& left,

@@ -18,12 +18,9 @@
 #include "core/registry.h"
 #include "core/result.h"
 #include "core/value.h"
+#include "core/value_order.h"
 
 namespace tabrix {
-
-// Whether a three-way `order` (negative, zero, positive) satisfies the comparison `op`.
-// Cannot fail.
-bool order_satisfies(ComparisonOperator op, int order);
 
 // A prefix sign applied to one value: numbers as they are, texts read with the number grammar
 // (untrimmed), booleans as 1 or 0; "-" flips the sign (so -0 is negative zero). A value
@@ -55,9 +52,10 @@ Result<CellValue, FormulaError> binop_cell(BinaryOperator op, const CellValue& x
 Result<ArrayValue, FormulaError> broadcast_binop(BinaryOperator op, const ArrayValue& left,
                                                  const ArrayValue& right, const Registry& registry);
 
-// One comparison result cell: an Error operand is the failure; custom handlers decide pairs
-// with a Custom side (unanswered: equal exactly when tag and data are equal, orderings FALSE);
-// otherwise numbers < texts, texts compare byte-wise, and Empty acts as 0, "" or FALSE.
+// One comparison result cell: `compare_values` (core/value_order.h) as a Boolean. An Error
+// operand is the failure; custom handlers decide pairs with a Custom side (unanswered: equal
+// exactly when tag and data are equal, orderings FALSE); otherwise numbers < texts, texts
+// compare byte-wise, and Empty acts as 0, "" or FALSE.
 Result<CellValue, FormulaError> compare_cell(ComparisonOperator op, const CellValue& x,
                                              const CellValue& y, const Registry& registry);
 

@@ -13,7 +13,9 @@
 //   - the catalog, completion and signature help describe the function from its entry, or
 //     with the minimal "Custom" entry when it is flagged `kPlainCatalog`.
 //
-// `kVolatile` marks functions whose result changes on every evaluation (RAND, NOW).
+// `kVolatile` marks functions whose result changes on every evaluation (RAND, NOW);
+// `kReadsInPlace` functions (lookups, criteria) receive their large range arguments from the
+// evaluator's range cache, and may attach indexes to them (core/range_cache.h).
 #pragma once
 
 #include <cstdint>

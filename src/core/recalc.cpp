@@ -20,6 +20,7 @@
 #include "core/parser.h"
 #include "core/recalc.h"
 #include "core/sheet.h"
+#include "core/value_order.h"
 
 namespace tabrix {
 
@@ -110,17 +111,10 @@ bool memoisable(const AstNode& tree, const Registry& registry, uint32_t max_row,
   return ok;
 }
 
-// Results compare as values do: numbers by their bits, so that 0 and -0 differ.
-bool same_value(const CellValue& a, const CellValue& b) {
-  if (a.is_number() && b.is_number())
-    return std::bit_cast<uint64_t>(a.as_double()) == std::bit_cast<uint64_t>(b.as_double());
-  return a == b;
-}
-
-bool same_array(const ArrayValue& a, const ArrayValue& b) {
+bool identical_array(const ArrayValue& a, const ArrayValue& b) {
   if (a.rows != b.rows || a.cols != b.cols || a.data.size() != b.data.size()) return false;
   for (size_t i = 0; i < a.data.size(); ++i)
-    if (!same_value(a.data[i], b.data[i])) return false;
+    if (!identical_value(a.data[i], b.data[i])) return false;
   return true;
 }
 
@@ -546,7 +540,7 @@ class RecalcPass::Impl {
     const Candidate& c = c_.cells[i];
     if (reuse_) {
       const CellValue* old = s_.values.find(*c.id, c.at);
-      changed_[i] = !old || !same_value(*old, value);
+      changed_[i] = !old || !identical_value(*old, value);
       if (!changed_[i]) return;  // the cell holds this value already
     }
     s_.values.set(*c.id, c.at, std::move(value));
@@ -562,9 +556,24 @@ class RecalcPass::Impl {
       return a ? *a : nullptr;
     });
     uint32_t stamp = 0;
+    // What each formula wrote (its cell, and any region it spilled) is told to the
+    // evaluator before the next one runs, so that no range it keeps is stale.
+    std::optional<CellCoord> written;
+    size_t regions_seen = s_.spill.placed.regions().size();
+    auto note_writes = [&] {
+      if (written) evaluator.forget_ranges_meeting(*written, 1, 1);
+      written.reset();
+      const auto& regions = s_.spill.placed.regions();
+      if (regions.size() < regions_seen) evaluator.forget_ranges_meeting({0, 0}, ~0u, ~0u);
+      for (size_t k = regions_seen; k < regions.size(); ++k)
+        evaluator.forget_ranges_meeting(regions[k].origin, regions[k].rows, regions[k].cols);
+      regions_seen = regions.size();
+    };
     for (uint32_t i : c_.order) {
+      note_writes();
       Candidate& c = c_.cells[i];
       if (!c.pin && !c.formula) continue;  // a literal, settled before every formula
+      written = c.at;
       c_.stamps[i] = ++stamp;
       if (c.pin) {
         place_result(s_.values, s_.spill, *c.id, *c.pin, c_.blocking_inputs);
@@ -619,16 +628,16 @@ class RecalcPass::Impl {
         return false;
       case Candidate::Kept::Array: {
         const auto* array = std::get_if<SharedArray>(&result);
-        return array && same_array(**array, *c.kept_array);
+        return array && identical_array(**array, *c.kept_array);
       }
       case Candidate::Kept::InPlace:
         break;
     }
     const CellValue* held = s_.values.find(*c.id, c.at);
     if (!held) return false;
-    if (const auto* value = std::get_if<CellValue>(&result)) return same_value(*held, *value);
+    if (const auto* value = std::get_if<CellValue>(&result)) return identical_value(*held, *value);
     if (const auto* error = std::get_if<FormulaError>(&result))
-      return same_value(*held, CellValue::error(*error));
+      return identical_value(*held, CellValue::error(*error));
     return false;
   }
 
@@ -713,19 +722,19 @@ SheetStatus Sheet::run_passes(bool full, int& passes) {
 
 namespace {
 
-// The check's own comparison of values, independent of `same_value` (which decides what a
+// The check's own comparison of values, independent of `identical_value` (which decides what a
 // pass keeps, so a fault there must not hide itself): numbers by their bits (0 and -0 differ,
 // a NaN equals the same NaN), everything else as the variant compares.
-bool identical_value(const CellValue& a, const CellValue& b) {
+bool check_equal_value(const CellValue& a, const CellValue& b) {
   if (a.kind() != b.kind()) return false;
   if (!a.is_number()) return a == b;
   const double x = a.as_double(), y = b.as_double();
   return std::memcmp(&x, &y, sizeof x) == 0;
 }
 
-bool identical_array(const ArrayValue& a, const ArrayValue& b) {
+bool check_equal_array(const ArrayValue& a, const ArrayValue& b) {
   return a.rows == b.rows && a.cols == b.cols &&
-         std::equal(a.data.begin(), a.data.end(), b.data.begin(), b.data.end(), identical_value);
+         std::equal(a.data.begin(), a.data.end(), b.data.begin(), b.data.end(), check_equal_value);
 }
 
 // Whether two maps hold the same keys in the same order with equal values.
@@ -761,13 +770,14 @@ SheetStatus Sheet::recalculate() {
     differs = "the outcome";
   else if (passes != reference_passes)
     differs = "the number of passes";
-  else if (!same_map(values_, reference.values_, identical_value))
+  else if (!same_map(values_, reference.values_, check_equal_value))
     differs = "the values";
   else if (!same_map(spill_.regions, reference.spill_.regions, std::equal_to<>()))
     differs = "the spill regions";
-  else if (!same_map(
-               spill_.arrays, reference.spill_.arrays,
-               [](const SharedArray& a, const SharedArray& b) { return identical_array(*a, *b); }))
+  else if (!same_map(spill_.arrays, reference.spill_.arrays,
+                     [](const SharedArray& a, const SharedArray& b) {
+                       return check_equal_array(*a, *b);
+                     }))
     differs = "the spilled arrays";
   if (differs)
     throw std::logic_error(std::string("recalculation disagrees with the full pass in ") + differs);

@@ -13,6 +13,7 @@
 #include "standard/args.h"
 #include "standard/criteria.h"
 #include "standard/functions.h"
+#include "standard/lookup_index.h"
 
 namespace tabrix::standard {
 namespace {
@@ -23,6 +24,7 @@ enum class Reduce { Sum, Count, Average, Max, Min };
 struct Conditions {
   std::vector<const ArrayValue*> ranges;
   std::vector<Criterion> criteria;
+  std::vector<size_t> args;  // the argument index of each range
 };
 
 Read<Conditions> conditions(Args args, size_t first, const ArrayValue& shape, std::string_view name,
@@ -37,18 +39,38 @@ Read<Conditions> conditions(Args args, size_t first, const ArrayValue& shape, st
     if (!c) return fail(std::move(c.error()));
     out.ranges.push_back(&args[i]);
     out.criteria.push_back(std::move(*c));
+    out.args.push_back(i);
   }
   return out;
 }
 
+// The only positions that can meet every criterion, ascending, when an "=" criterion over a
+// kept range narrows them through the range's groups (lookup_index.h); false when every
+// position must be tested.
+bool narrow(Args args, const Conditions& cond, std::vector<uint32_t>& out) {
+  for (size_t j = 0; j < cond.criteria.size(); ++j) {
+    const std::vector<std::string> keys = cond.criteria[j].exact_keys();
+    if (keys.empty()) continue;
+    auto groups = groups_of(args, cond.args[j], kWholeRange, 0, 1, cond.ranges[j]->data.size());
+    if (!groups) continue;
+    for (const std::string& key : keys) groups->positions(key, out);
+    if (keys.size() > 1) std::sort(out.begin(), out.end());
+    return true;
+  }
+  return false;
+}
+
 // Reduces the cells of `values` (null for counting) whose row-major position meets every
-// criterion.
+// criterion, in row-major order.
 template <Reduce R>
-ArrayResult reduce_matching(const ArrayValue* values, const Conditions& cond) {
+ArrayResult reduce_matching(Args args, const ArrayValue* values, const Conditions& cond) {
   double acc = R == Reduce::Max ? -INFINITY : R == Reduce::Min ? INFINITY : 0;
   size_t n = 0;
-  const size_t size = cond.ranges.front()->data.size();
-  for (size_t k = 0; k < size; ++k) {
+  std::vector<uint32_t> only;
+  const bool narrowed = narrow(args, cond, only);
+  const size_t size = narrowed ? only.size() : cond.ranges.front()->data.size();
+  for (size_t p = 0; p < size; ++p) {
+    const size_t k = narrowed ? only[p] : p;
     bool all = true;
     for (size_t j = 0; all && j < cond.ranges.size(); ++j)
       all = cond.criteria[j].matches(cond.ranges[j]->data[k]);
@@ -90,7 +112,7 @@ ArrayResult single_if(Args args, const Registry& registry) {
     return fail(value_error(name, "ranges must have the same shape"));
   auto cond = conditions(args.first(2), 0, range, name, registry);
   if (!cond) return fail(std::move(cond.error()));
-  return reduce_matching<R>(values, *cond);
+  return reduce_matching<R>(args, values, *cond);
 }
 
 // SUMIFS(sum_range, range1, criteria1, ...) and its kin; COUNTIFS(range1, criteria1, ...).
@@ -102,7 +124,7 @@ ArrayResult multi_ifs(Args args, const Registry& registry) {
   const size_t first = R == Reduce::Count ? 0 : 1;
   auto cond = conditions(args, first, args[0], name, registry);
   if (!cond) return fail(std::move(cond.error()));
-  return reduce_matching<R>(R == Reduce::Count ? nullptr : &args[0], *cond);
+  return reduce_matching<R>(args, R == Reduce::Count ? nullptr : &args[0], *cond);
 }
 
 ArrayResult counta(Args args, const Registry&) {
@@ -159,23 +181,23 @@ constexpr BuiltinExample kCountBlankEx[] = {{"=COUNTBLANK(A1:A10)", "(empty cell
 // clang-format off
 constexpr PackEntry kConditional[] = {
     {"SUMIF", "Math", kIfParams, nullptr, "Adds the cells that meet a criterion.", kSumIfEx,
-     single_if<Reduce::Sum>},
+     single_if<Reduce::Sum>, kReadsInPlace},
     {"SUMIFS", "Math", kIfsParams, &kMorePairs, "Adds the cells that meet every criterion.",
-     kSumIfsEx, multi_ifs<Reduce::Sum>},
+     kSumIfsEx, multi_ifs<Reduce::Sum>, kReadsInPlace},
     {"COUNTIF", "Statistical", kCountIfParams, nullptr,
-     "Counts the cells that meet a criterion.", kCountIfEx, single_if<Reduce::Count>},
+     "Counts the cells that meet a criterion.", kCountIfEx, single_if<Reduce::Count>, kReadsInPlace},
     {"COUNTIFS", "Statistical", kCountIfsParams, &kMorePairs,
-     "Counts the cells that meet every criterion.", kCountIfsEx, multi_ifs<Reduce::Count>},
+     "Counts the cells that meet every criterion.", kCountIfsEx, multi_ifs<Reduce::Count>, kReadsInPlace},
     {"AVERAGEIF", "Statistical", kAverageIfParams, nullptr,
-     "Averages the cells that meet a criterion.", kAverageIfEx, single_if<Reduce::Average>},
+     "Averages the cells that meet a criterion.", kAverageIfEx, single_if<Reduce::Average>, kReadsInPlace},
     {"AVERAGEIFS", "Statistical", kIfsParams, &kMorePairs,
      "Averages the cells that meet every criterion.", kAverageIfsEx,
-     multi_ifs<Reduce::Average>},
+     multi_ifs<Reduce::Average>, kReadsInPlace},
     {"MAXIFS", "Statistical", kIfsParams, &kMorePairs,
-     "The largest of the cells that meet every criterion.", kMaxIfsEx, multi_ifs<Reduce::Max>},
+     "The largest of the cells that meet every criterion.", kMaxIfsEx, multi_ifs<Reduce::Max>, kReadsInPlace},
     {"MINIFS", "Statistical", kIfsParams, &kMorePairs,
      "The smallest of the cells that meet every criterion.", kMinIfsEx,
-     multi_ifs<Reduce::Min>},
+     multi_ifs<Reduce::Min>, kReadsInPlace},
     {"COUNTA", "Statistical", {}, &kCountaValue, "Counts the values that are not empty.",
      kCountaEx, counta},
     {"COUNTBLANK", "Statistical", kCountBlankParams, nullptr,

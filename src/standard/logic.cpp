@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/unicode.h"
+#include "core/value_order.h"
 #include "standard/args.h"
 #include "standard/functions.h"
 
@@ -78,8 +79,9 @@ ArrayResult ifs(Args args, const Registry&) {
 }
 
 // SWITCH's match: numbers by value, texts ignoring case, booleans and empties by value; values
-// of different kinds never match.
-bool same_value(const CellValue& a, const CellValue& b) {
+// of different kinds never match; a pair with a custom value matches when "=" holds for it.
+bool switch_matches(const CellValue& a, const CellValue& b, const Registry& registry) {
+  if (a.is_custom() || b.is_custom()) return custom_equal(a, b, registry);
   if (a.kind() != b.kind()) return false;
   switch (a.kind()) {
     case CellValue::Kind::Number:
@@ -95,14 +97,14 @@ bool same_value(const CellValue& a, const CellValue& b) {
   }
 }
 
-ArrayResult switch_(Args args, const Registry&) {
+ArrayResult switch_(Args args, const Registry& registry) {
   const CellValue& subject = scalar_at(args, 0);
   if (subject.is_error()) return fail(subject.as_error());
   size_t i = 1;
   for (; i + 1 < args.size(); i += 2) {
     const CellValue& candidate = scalar_at(args, i);
     if (candidate.is_error()) return fail(candidate.as_error());
-    if (same_value(subject, candidate)) return args[i + 1];
+    if (switch_matches(subject, candidate, registry)) return args[i + 1];
   }
   if (i < args.size()) return args[i];  // the default
   return fail(FormulaError::not_available());

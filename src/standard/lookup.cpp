@@ -4,10 +4,11 @@
 //
 // Lookups compare like other spreadsheets: numbers by value, texts ignoring case, booleans by
 // value, and values of different kinds never match; in a sorted search numbers come before
-// texts and texts before booleans. Exact matches of MATCH, VLOOKUP and HLOOKUP read the
-// wildcards "*", "?" and "~" in a text; XMATCH and XLOOKUP only with match mode 2. A missing
-// value is #N/A; an index outside an array is #REF! (INDEX, VLOOKUP, HLOOKUP) or #VALUE!. Where
-// other spreadsheets answer #CALC! (TAKE of nothing, an empty TOCOL) this engine answers
+// texts and texts before booleans. Custom values compare as the operators compare them
+// (core/value_order.h): a lookup finds what "=" finds. Exact matches of MATCH, VLOOKUP and HLOOKUP
+// read the wildcards "*", "?" and "~" in a text; XMATCH and XLOOKUP only with match mode 2. A
+// missing value is #N/A; an index outside an array is #REF! (INDEX, VLOOKUP, HLOOKUP) or #VALUE!.
+// Where other spreadsheets answer #CALC! (TAKE of nothing, an empty TOCOL) this engine answers
 // #VALUE!.
 #include <algorithm>
 #include <cmath>
@@ -15,8 +16,10 @@
 #include <optional>
 #include <utility>
 
+#include "core/value_order.h"
 #include "standard/args.h"
 #include "standard/functions.h"
+#include "standard/lookup_index.h"
 #include "standard/text_match.h"
 
 namespace tabrix::standard {
@@ -26,7 +29,8 @@ using K = CellValue::Kind;
 
 // ---- Comparing a looked-up value with candidates ---------------------------------------------
 
-// The kind order of sorted searches; values of other kinds are never matched.
+// The kind order of sorted searches: numbers, texts, booleans, custom values; empty and error
+// values are never matched.
 int kind_rank(const CellValue& v) {
   switch (v.kind()) {
     case K::Number:
@@ -35,15 +39,15 @@ int kind_rank(const CellValue& v) {
       return 1;
     case K::Boolean:
       return 2;
-    default:
+    case K::Custom:
       return 3;
+    default:
+      return 4;
   }
 }
 
-// Orders `a` against `b`: by kind rank, then by value. Cannot fail.
-int lookup_compare(const CellValue& a, const CellValue& b) {
-  const int ra = kind_rank(a), rb = kind_rank(b);
-  if (ra != rb) return ra < rb ? -1 : 1;
+// Orders two plain values of one rank below 3 by value. Cannot fail.
+int plain_compare(const CellValue& a, const CellValue& b) {
   switch (a.kind()) {
     case K::Number:
       return (a.as_double() > b.as_double()) - (a.as_double() < b.as_double());
@@ -56,28 +60,80 @@ int lookup_compare(const CellValue& a, const CellValue& b) {
   }
 }
 
-// The value looked for, compiled once: its text pattern when it is a text.
+// The order of `a` against `b` when the two are comparable: plain values of one matchable
+// kind by value, two custom values as "<" and ">" order them; none otherwise.
+std::optional<int> comparable_order(const CellValue& a, const CellValue& b,
+                                    const Registry& registry) {
+  const int ra = kind_rank(a);
+  if (ra != kind_rank(b) || ra == 4) return std::nullopt;
+  if (ra == 3) return custom_order(a, b, registry);
+  return plain_compare(a, b);
+}
+
+// The order of `a` against `b` that guides a binary search: by kind rank, then as
+// `comparable_order`, pairs of one rank that are not comparable counting as equal.
+int search_order(const CellValue& a, const CellValue& b, const Registry& registry) {
+  const int ra = kind_rank(a), rb = kind_rank(b);
+  if (ra != rb) return ra < rb ? -1 : 1;
+  return comparable_order(a, b, registry).value_or(0);
+}
+
+// The value looked for, compiled once: its text pattern when it is a text. A pair with a
+// custom value on either side is equal when "=" says so (handlers first), so a lookup finds
+// what "=" finds; in sorted and nearest searches custom values order among themselves as "<"
+// orders them. Other pairs follow the spreadsheet rule above.
 class Needle {
  public:
-  Needle(const CellValue& value, bool wildcards)
+  Needle(const CellValue& value, bool wildcards, const Registry& registry)
       : value_(value),
+        registry_(registry),
         pattern_(value.is_string() ? TextPattern(value.as_string(), wildcards) : TextPattern()) {}
 
   bool equals(const CellValue& candidate) const {
-    if (candidate.kind() != value_.kind() || kind_rank(value_) == 3) return false;
+    if (candidate.is_custom() || value_.is_custom())
+      return !candidate.is_error() && custom_equal(candidate, value_, registry_);
+    if (candidate.kind() != value_.kind() || kind_rank(value_) == 4) return false;
     if (value_.is_string()) return pattern_.matches(candidate.as_string());
-    return lookup_compare(value_, candidate) == 0;
+    return plain_compare(value_, candidate) == 0;
   }
   // Negative when the candidate orders before the needle; kinds that differ order by rank.
-  int order(const CellValue& candidate) const { return lookup_compare(candidate, value_); }
-  bool comparable(const CellValue& candidate) const {
-    return kind_rank(candidate) == kind_rank(value_) && kind_rank(value_) != 3;
+  int order(const CellValue& candidate) const { return search_order(candidate, value_, registry_); }
+  // The candidate's order against the needle, none when the two are not comparable.
+  std::optional<int> comparable(const CellValue& candidate) const {
+    return comparable_order(candidate, value_, registry_);
+  }
+  // Whether `a` orders after `b`; both are comparable with the needle.
+  bool after(const CellValue& a, const CellValue& b) const {
+    return comparable_order(a, b, registry_).value_or(0) > 0;
+  }
+  // The key the needle's exact matches have in `ValueGroups`; none when they cannot be found
+  // by key (a custom value, a wildcard pattern, NaN, an empty value).
+  std::optional<std::string> key() const {
+    if (value_.is_string())
+      return pattern_.has_wildcards()
+                 ? std::nullopt
+                 : std::optional(ValueGroups::text_key(pattern_.folded(), false));
+    if (value_.is_number() || value_.is_boolean()) return ValueGroups::key_of(value_);
+    return std::nullopt;
   }
 
  private:
   const CellValue& value_;
+  const Registry& registry_;
   TextPattern pattern_;
 };
+
+// The exact match found by the groups of the searched vector: the first (last, when
+// `backward`) position of the needle, none inside when it does not occur; no value when the
+// groups cannot answer, and the vector must be scanned.
+std::optional<std::optional<size_t>> probe(const Needle& needle, const ValueGroups* groups,
+                                           bool backward) {
+  if (!groups) return std::nullopt;
+  auto key = needle.key();
+  if (!key) return std::nullopt;
+  auto at = backward ? groups->last(*key) : groups->first(*key);
+  return std::optional<size_t>(at ? std::optional<size_t>(*at) : std::nullopt);
+}
 
 // How a search treats a value that is not found exactly.
 enum class Nearest { None, Smaller, Larger };
@@ -93,11 +149,11 @@ std::optional<size_t> linear_search(const Needle& needle, Vector v, Nearest near
   for (size_t k = 0; k < v.size(); ++k) {
     const size_t i = backward ? v.size() - 1 - k : k;
     if (needle.equals(v[i])) return i;
-    if (nearest == Nearest::None || !needle.comparable(v[i])) continue;
-    const int o = needle.order(v[i]);
-    if ((nearest == Nearest::Smaller) != (o < 0)) continue;
-    if (!best || (nearest == Nearest::Smaller ? lookup_compare(v[i], v[*best]) > 0
-                                              : lookup_compare(v[i], v[*best]) < 0))
+    if (nearest == Nearest::None) continue;
+    const std::optional<int> o = needle.comparable(v[i]);
+    if (!o || (nearest == Nearest::Smaller) != (*o < 0)) continue;
+    if (!best ||
+        (nearest == Nearest::Smaller ? needle.after(v[i], v[*best]) : needle.after(v[*best], v[i])))
       best = i;
   }
   return best;
@@ -118,7 +174,7 @@ std::optional<size_t> binary_search(const Needle& needle, Vector v, Nearest near
     else
       hi = mid;
   }
-  if (lo < v.size() && needle.comparable(v[lo]) && needle.order(v[lo]) == 0) {
+  if (lo < v.size() && needle.comparable(v[lo]) == 0) {
     // The first of equal elements, and a wildcard text must still match as a pattern.
     if (needle.equals(v[lo])) return lo;
   }
@@ -129,16 +185,21 @@ std::optional<size_t> binary_search(const Needle& needle, Vector v, Nearest near
       if (needle.comparable(v[i])) return i;
   } else {
     for (size_t i = lo; i < v.size(); ++i)
-      if (needle.comparable(v[i]) && needle.order(v[i]) != 0) return i;
+      if (auto o = needle.comparable(v[i]); o && *o != 0) return i;
   }
   return std::nullopt;
 }
 
 // MATCH's match type: 0 exact (with wildcards), 1 largest value not above the needle in an
 // ascending vector, -1 smallest value not below it in a descending one.
-std::optional<size_t> match_position(const CellValue& value, Vector v, int64_t type) {
-  if (type == 0) return linear_search(Needle(value, true), v, Nearest::None, false);
-  Needle needle(value, false);
+std::optional<size_t> match_position(const CellValue& value, Vector v, int64_t type,
+                                     const Registry& registry, const ValueGroups* groups) {
+  if (type == 0) {
+    const Needle needle(value, true, registry);
+    if (auto at = probe(needle, groups, false)) return *at;
+    return linear_search(needle, v, Nearest::None, false);
+  }
+  Needle needle(value, false, registry);
   // Approximate matches take the last of equal elements, as a sorted search does.
   auto at = binary_search(needle, v, type > 0 ? Nearest::Smaller : Nearest::Larger, type < 0);
   if (at && needle.equals(v[*at]))
@@ -170,13 +231,29 @@ ArrayValue col_of(const ArrayValue& a, uint32_t c) {
 
 // ---- The lookup functions ---------------------------------------------------------------------
 
+// Groupings of a kept table's first column (VLOOKUP) and first row (HLOOKUP).
+constexpr GroupTag kFirstColumnTag, kFirstRowTag;
+
+// The groups of the vector argument `arg` when an exact search can use them.
+std::shared_ptr<const ValueGroups> vector_groups(Args args, size_t arg, bool exact) {
+  if (!exact || arg >= args.size()) return nullptr;
+  return groups_of(args, arg, kWholeRange, 0, 1, args[arg].data.size());
+}
+
+// Whether XMATCH and XLOOKUP's modes search linearly without wildcards (an exact match, if
+// any, is then their answer).
+bool x_exact_capable(int64_t match_mode, int64_t search_mode) {
+  return match_mode >= -1 && match_mode <= 1 && (search_mode == 1 || search_mode == -1);
+}
+
 ArrayResult match(Args args, const Registry& registry) {
   const CellValue& value = scalar_at(args, 0);
   if (value.is_error()) return fail(value.as_error());
   auto type = whole_arg(args, 2, registry, 1);
   if (!type) return fail(std::move(type.error()));
   if (!is_vector(args[1])) return fail(FormulaError::not_available());
-  auto at = match_position(value, args[1].data, std::clamp<int64_t>(*type, -1, 1));
+  const int64_t t = std::clamp<int64_t>(*type, -1, 1);
+  auto at = match_position(value, args[1].data, t, registry, vector_groups(args, 1, t == 0).get());
   if (!at) return fail(FormulaError::not_available());
   return ArrayValue::scalar(CellValue::number(double(*at + 1)));
 }
@@ -185,7 +262,8 @@ ArrayResult match(Args args, const Registry& registry) {
 // larger, 2 wildcard; search mode 1 from the first, -1 from the last, 2 binary ascending, -2
 // binary descending.
 Read<std::optional<size_t>> x_position(const CellValue& value, Vector v, int64_t match_mode,
-                                       int64_t search_mode) {
+                                       int64_t search_mode, const Registry& registry,
+                                       const ValueGroups* groups) {
   if (value.is_error()) return fail(value.as_error());
   if (match_mode < -1 || match_mode > 2)
     return fail(FormulaError::value("match_mode must be 0, -1, 1 or 2"));
@@ -194,9 +272,12 @@ Read<std::optional<size_t>> x_position(const CellValue& value, Vector v, int64_t
   const Nearest nearest = match_mode == -1  ? Nearest::Smaller
                           : match_mode == 1 ? Nearest::Larger
                                             : Nearest::None;
-  Needle needle(value, match_mode == 2);
+  Needle needle(value, match_mode == 2, registry);
   if (search_mode == 2 || search_mode == -2)
     return binary_search(needle, v, nearest, search_mode == -2);
+  // An exact match is the answer in every mode; without one, only a scan finds the nearest.
+  if (auto at = probe(needle, groups, search_mode == -1); at && (*at || nearest == Nearest::None))
+    return *at;
   return linear_search(needle, v, nearest, search_mode == -1);
 }
 
@@ -206,7 +287,9 @@ ArrayResult xmatch(Args args, const Registry& registry) {
   auto search_mode = whole_arg(args, 3, registry, 1);
   if (!search_mode) return fail(std::move(search_mode.error()));
   if (!is_vector(args[1])) return fail(FormulaError::value());
-  auto at = x_position(scalar_at(args, 0), args[1].data, *match_mode, *search_mode);
+  auto groups = vector_groups(args, 1, x_exact_capable(*match_mode, *search_mode));
+  auto at = x_position(scalar_at(args, 0), args[1].data, *match_mode, *search_mode, registry,
+                       groups.get());
   if (!at) return fail(std::move(at.error()));
   if (!*at) return fail(FormulaError::not_available());
   return ArrayValue::scalar(CellValue::number(double(**at + 1)));
@@ -223,7 +306,9 @@ ArrayResult xlookup(Args args, const Registry& registry) {
   const bool by_rows = lookup.cols == 1;
   if (!is_vector(lookup) || (by_rows ? results.rows != lookup.rows : results.cols != lookup.cols))
     return fail(value_error("XLOOKUP", "lookup and return arrays must have matching lengths"));
-  auto at = x_position(scalar_at(args, 0), lookup.data, *match_mode, *search_mode);
+  auto groups = vector_groups(args, 1, x_exact_capable(*match_mode, *search_mode));
+  auto at = x_position(scalar_at(args, 0), lookup.data, *match_mode, *search_mode, registry,
+                       groups.get());
   if (!at) return fail(std::move(at.error()));
   if (!*at) {
     if (args.size() > 3) return args[3];
@@ -245,8 +330,21 @@ ArrayResult table_lookup(Args args, const Registry& registry) {
   const uint32_t across = Vertical ? table.cols : table.rows;
   if (*index < 1) return fail(FormulaError::value());
   if (*index > int64_t(across)) return fail(FormulaError::ref());
-  const ArrayValue keys = Vertical ? col_of(table, 0) : row_of(table, 0);
-  auto at = match_position(value, keys.data, *approximate ? 1 : 0);
+  // An exact search over a kept table probes the groups of its first column (row) without
+  // copying it out.
+  std::optional<size_t> at;
+  std::optional<std::optional<size_t>> probed;
+  if (!*approximate) {
+    auto groups = Vertical ? groups_of(args, 1, kFirstColumnTag, 0, table.cols, table.rows)
+                           : groups_of(args, 1, kFirstRowTag, 0, 1, table.cols);
+    probed = probe(Needle(value, true, registry), groups.get(), false);
+  }
+  if (probed) {
+    at = *probed;
+  } else {
+    const ArrayValue keys = Vertical ? col_of(table, 0) : row_of(table, 0);
+    at = match_position(value, keys.data, *approximate ? 1 : 0, registry, nullptr);
+  }
   if (!at) return fail(FormulaError::not_available());
   const uint32_t k = uint32_t(*index - 1), i = uint32_t(*at);
   return ArrayValue::scalar(Vertical ? table.at(i, k) : table.at(k, i));
@@ -464,7 +562,7 @@ ArrayResult sortby(Args args, const Registry& registry) {
   std::iota(order.begin(), order.end(), 0u);
   std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
     for (const Key& k : keys) {
-      auto c = compare_cell_values(k.values->data[x], k.values->data[y]);
+      auto c = sort_order(k.values->data[x], k.values->data[y], registry);
       if (c != 0) return k.descending ? c > 0 : c < 0;
     }
     return false;
@@ -575,21 +673,21 @@ constexpr std::string_view kLookup = "Lookup";
 // clang-format off
 constexpr PackEntry kLookupTable[] = {
     {"INDEX", kLookup, kIndexParams, nullptr,
-     "The value at a row and column of an array, or a whole row or column.", kIndexEx, index},
+     "The value at a row and column of an array, or a whole row or column.", kIndexEx, index, kReadsInPlace},
     {"MATCH", kLookup, kMatchParams, nullptr, "The position of a value in a row or column.",
-     kMatchEx, match},
+     kMatchEx, match, kReadsInPlace},
     {"XMATCH", kLookup, kXmatchParams, nullptr,
      "The position of a value in a row or column, with match and search modes.", kXmatchEx,
-     xmatch},
+     xmatch, kReadsInPlace},
     {"XLOOKUP", kLookup, kXlookupParams, nullptr,
      "Finds a value and returns the matching row or column of another array.", kXlookupEx,
-     xlookup},
+     xlookup, kReadsInPlace},
     {"VLOOKUP", kLookup, kVlookupParams, nullptr,
      "Finds a value in the first column of a table and returns a cell of its row.",
-     kVlookupEx, table_lookup<true>},
+     kVlookupEx, table_lookup<true>, kReadsInPlace},
     {"HLOOKUP", kLookup, kHlookupParams, nullptr,
      "Finds a value in the first row of a table and returns a cell of its column.",
-     kHlookupEx, table_lookup<false>},
+     kHlookupEx, table_lookup<false>, kReadsInPlace},
     {"ROWS", kLookup, kArray, nullptr, "The number of rows of an array.", kRowsEx, rows},
     {"COLUMNS", kLookup, kArray, nullptr, "The number of columns of an array.", kColumnsEx,
      columns},

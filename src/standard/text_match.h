@@ -27,6 +27,9 @@ class TextPattern {
   // Whether the pattern matches some beginning of an already folded text. Cannot fail.
   bool matches_prefix(std::u32string_view folded) const;
   bool has_wildcards() const { return wild_; }
+  // The folded code points matched, escapes resolved; the whole pattern when it has no
+  // wildcards.
+  const std::u32string& folded() const { return folded_; }
 
  private:
   // Pattern code points; kAny and kOne stand for an unescaped "*" and "?".
