@@ -131,6 +131,8 @@ class Sheet {
 
  private:
   friend class RecalcPass;
+  friend class ScenarioCone;  // what_if.h
+  friend class WhatIf;        // what_if.cpp
   void apply_raw(const std::string& id, const std::string& raw);
   void place_result(const std::string& anchor, SharedArray array, const InputCells& inputs);
   // `at` is the anchor's a1::canonical_position.
