@@ -9,7 +9,9 @@ is optional: nothing here imports it.
 
 from __future__ import annotations
 
+import collections.abc
 import csv
+import importlib
 import io
 import multiprocessing
 import pickle
@@ -43,8 +45,8 @@ def chunk_bounds(count: int, parts: int) -> List[Tuple[int, int]]:
 def scenario_count(inputs: Inputs) -> int:
     """The common length of the input sequences. Raises TypeError or ValueError as
     `Sheet.what_if` does for a shape it refuses."""
-    if not isinstance(inputs, dict):
-        raise TypeError(f"argument 'inputs': expected a dict of cell id -> sequence of texts, "
+    if not isinstance(inputs, collections.abc.Mapping):
+        raise TypeError(f"argument 'inputs': expected a mapping of cell id -> sequence of texts, "
                         f"got '{type(inputs).__name__}'")
     if not inputs:
         raise ValueError("argument 'inputs': names no input cell")
@@ -151,7 +153,7 @@ def run_dask(client: Any, sheet: tabrix.Sheet, inputs: Inputs, outputs: Sequence
     if chunks is None:
         threads = sum(client.nthreads().values()) or 1
         chunks = chunk_count(count, threads)
-    [remote] = client.scatter([sheet], broadcast=True)
+    [remote] = client.scatter([sheet], broadcast=True, hash=False)
     bounds = chunk_bounds(count, chunks)
     futures = client.map(run_chunk, [remote] * len(bounds),
                          [slice_inputs(inputs, start, stop) for start, stop in bounds],
@@ -234,11 +236,18 @@ def what_if_table(sheet: tabrix.Sheet, text: str, delimiter: str, outputs: Seque
     count = scenario_count(inputs)
     bar = ProgressBar(count, progress_stream)
     progress = bar if bar.shown else None
+    if processes < 1:
+        raise ValueError("--processes must be at least 1")
     if scheduler:
-        import importlib
-
-        distributed = importlib.import_module("distributed")
-        with distributed.Client(scheduler) as client:
+        try:
+            distributed = importlib.import_module("distributed")
+        except ImportError:
+            raise ValueError("--scheduler needs Dask: pip install 'tabrix[scale]'") from None
+        try:
+            client = distributed.Client(scheduler, timeout=30)
+        except (OSError, TimeoutError) as e:
+            raise ValueError(f"cannot reach the scheduler at {scheduler}: {e}") from None
+        with client:
             rows = run_dask(client, sheet, inputs, out, progress=progress)
     elif processes > 1:
         rows = run_processes(sheet, inputs, out, False, processes, progress)

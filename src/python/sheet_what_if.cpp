@@ -2,6 +2,7 @@
 // anything runs; the scenarios then run inside the engine (core/what_if.h), with a check for
 // Ctrl+C between scenarios. With processes > 1 the scenarios are handed, checked, to the
 // pure-Python module tabrix_scale, which splits them over worker processes.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,24 +43,43 @@ struct Checked {
   std::vector<Ref> holders;
 };
 
+// Whether `obj` is a dict or another collections.abc.Mapping; false with an exception set
+// when that cannot be told.
+std::optional<bool> is_mapping(PyObject* obj) {
+  if (PyDict_Check(obj)) return true;
+  Ref abc = Ref::steal(PyImport_ImportModule("collections.abc"));
+  if (!abc) return std::nullopt;
+  Ref mapping = Ref::steal(PyObject_GetAttrString(abc.get(), "Mapping"));
+  if (!mapping) return std::nullopt;
+  const int is = PyObject_IsInstance(obj, mapping.get());
+  if (is < 0) return std::nullopt;
+  return is == 1;
+}
+
 bool check_inputs(Arg arg, Checked& out) {
-  if (!PyDict_Check(arg.obj)) {
+  auto mapping = is_mapping(arg.obj);
+  if (!mapping) return false;
+  if (!*mapping) {
     PyErr_Format(PyExc_TypeError,
-                 "argument '%s': expected a dict of cell id -> sequence of texts, got '%s'",
+                 "argument '%s': expected a mapping of cell id -> sequence of texts, got '%s'",
                  arg.name, Py_TYPE(arg.obj)->tp_name);
     return false;
   }
-  if (PyDict_GET_SIZE(arg.obj) == 0) {
+  // The items, held in a list: the mapping may not change under us while texts are read.
+  Ref items = Ref::steal(PyMapping_Items(arg.obj));
+  if (!items) return false;
+  if (PyList_GET_SIZE(items.get()) == 0) {
     set_error(PyExc_ValueError, "argument 'inputs': names no input cell");
     return false;
   }
-  // The items, held in a list: the dict may not change under us while texts are read.
-  Ref items = Ref::steal(PyDict_Items(arg.obj));
-  if (!items) return false;
   out.holders.push_back(items);
   WhatIfRequest& r = out.request;
   for (Py_ssize_t k = 0; k < PyList_GET_SIZE(items.get()); ++k) {
     PyObject* pair = PyList_GET_ITEM(items.get(), k);
+    if (!PyTuple_Check(pair) || PyTuple_GET_SIZE(pair) != 2) {
+      raise_argument_error(arg.name, "items() must give (key, value) pairs");
+      return false;
+    }
     auto id = to_str({PyTuple_GET_ITEM(pair, 0), arg.name});
     if (!id || !check_cell_id(arg.name, *id)) return false;
     Ref texts = to_sequence({PyTuple_GET_ITEM(pair, 1), arg.name});
