@@ -9,6 +9,7 @@ is optional: nothing here imports it.
 
 from __future__ import annotations
 
+import collections
 import collections.abc
 import csv
 import importlib
@@ -17,7 +18,7 @@ import multiprocessing
 import pickle
 import sys
 import threading
-import weakref
+import uuid
 from concurrent.futures import Future, ProcessPoolExecutor
 from typing import Any, Callable, Dict, Iterator, List, Mapping, Optional, Sequence, Tuple
 
@@ -119,24 +120,39 @@ def gather_in_order(futures: Iterator[Any], result: Callable[[Any], Rows],
 # ---------------------------------------------------------------------------------------------
 # Dask
 
-# Sheets a Dask worker holds are shared by its threads; what_if borrows its sheet exclusively,
-# so the chunks of one sheet take turns.
-_locks: "weakref.WeakKeyDictionary[tabrix.Sheet, threading.Lock]" = weakref.WeakKeyDictionary()
-_locks_guard = threading.Lock()
+# What a Dask worker receives is the sheet pickled, with a token naming it: the bytes can be
+# copied from worker to worker at any time, also while a chunk computes on the sheet, and each
+# worker process unpickles a sheet once. Its threads share that sheet, and what_if borrows a
+# sheet exclusively, so the chunks of one sheet take turns.
+Shipped = Tuple[str, bytes]
+_KEPT_SHEETS = 8
+_worker_sheets: "collections.OrderedDict[str, Tuple[tabrix.Sheet, threading.Lock]]" = (
+    collections.OrderedDict())
+_worker_sheets_guard = threading.Lock()
 
 
-def _sheet_lock(sheet: tabrix.Sheet) -> threading.Lock:
-    with _locks_guard:
-        lock = _locks.get(sheet)
-        if lock is None:
-            lock = _locks[sheet] = threading.Lock()
-        return lock
+def ship(sheet: tabrix.Sheet) -> Shipped:
+    """The sheet as workers receive it: a fresh token and the pickled sheet."""
+    return uuid.uuid4().hex, pickle.dumps(sheet)
 
 
-def run_chunk(sheet: tabrix.Sheet, inputs: Dict[str, List[str]], outputs: List[str],
+def _worker_sheet_of(shipped: Shipped) -> Tuple[tabrix.Sheet, threading.Lock]:
+    token, pickled = shipped
+    with _worker_sheets_guard:
+        kept = _worker_sheets.get(token)
+        if kept is None:
+            kept = _worker_sheets[token] = (pickle.loads(pickled), threading.Lock())
+            while len(_worker_sheets) > _KEPT_SHEETS:
+                _worker_sheets.popitem(last=False)
+        _worker_sheets.move_to_end(token)
+        return kept
+
+
+def run_chunk(shipped: Shipped, inputs: Dict[str, List[str]], outputs: List[str],
               typed: bool = False) -> Rows:
-    """One chunk of scenarios on a worker's copy of the sheet."""
-    with _sheet_lock(sheet):
+    """One chunk of scenarios on a worker's copy of a shipped sheet."""
+    sheet, lock = _worker_sheet_of(shipped)
+    with lock:
         return sheet.what_if(inputs, outputs, typed)
 
 
@@ -144,8 +160,9 @@ def run_dask(client: Any, sheet: tabrix.Sheet, inputs: Inputs, outputs: Sequence
              typed: bool = False, chunks: Optional[int] = None,
              progress: Optional[Progress] = None) -> Rows:
     """`sheet.what_if(inputs, outputs, typed)` on the workers of a `distributed.Client`:
-    the sheet is scattered to every worker once, chunks of scenarios are mapped over it, and
-    the rows are gathered in scenario order. `chunks` defaults to four per worker thread.
+    the sheet is scattered to every worker once (`ship`), chunks of scenarios are mapped
+    over it with `run_chunk`, and the rows are gathered in scenario order. `chunks` defaults
+    to four per worker thread.
 
     The shape of `inputs` is checked here; a cell id or text the workers refuse raises its
     ValueError or TypeError from the first chunk that meets it."""
@@ -153,7 +170,7 @@ def run_dask(client: Any, sheet: tabrix.Sheet, inputs: Inputs, outputs: Sequence
     if chunks is None:
         threads = sum(client.nthreads().values()) or 1
         chunks = chunk_count(count, threads)
-    [remote] = client.scatter([sheet], broadcast=True, hash=False)
+    [remote] = client.scatter([ship(sheet)], broadcast=True, hash=False)
     bounds = chunk_bounds(count, chunks)
     futures = client.map(run_chunk, [remote] * len(bounds),
                          [slice_inputs(inputs, start, stop) for start, stop in bounds],
