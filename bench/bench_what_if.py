@@ -23,10 +23,15 @@ try:
     import ironcalc
 except ImportError:  # the comparison is optional
     ironcalc = None
-try:
-    import distributed
-except ImportError:
-    distributed = None
+
+# Dask is imported when its run starts: worker processes are spawned, and each imports this
+# script again, which must stay light.
+def dask_module():
+    try:
+        import distributed
+    except ImportError:
+        return None
+    return distributed
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 QUICK = "--quick" in sys.argv
@@ -168,6 +173,7 @@ def scale(label, model, n):
     two = best(lambda: sheet.what_if(inputs, outputs, processes=2), 1)
     row("processes=1", rate(n, one))
     print(f"  {'processes=2':<34} {rate(n, two):>14,.0f} /s {one / two:8.2f}x")
+    distributed = dask_module()
     if distributed:
         start = time.perf_counter()
         with distributed.LocalCluster(n_workers=2, threads_per_worker=1,
