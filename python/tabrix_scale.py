@@ -61,8 +61,13 @@ def scenario_count(inputs: Inputs) -> int:
     return count
 
 
-def slice_inputs(inputs: Inputs, start: int, stop: int) -> Dict[str, List[str]]:
-    return {cell: list(texts[start:stop]) for cell, texts in inputs.items()}
+def columns(inputs: Inputs) -> Dict[str, List[str]]:
+    """The input sequences as lists, which slice cheaply whatever the sequences were."""
+    return {cell: list(texts) for cell, texts in inputs.items()}
+
+
+def slice_inputs(inputs: Dict[str, List[str]], start: int, stop: int) -> Dict[str, List[str]]:
+    return {cell: texts[start:stop] for cell, texts in inputs.items()}
 
 
 def chunk_count(count: int, workers: int) -> int:
@@ -93,14 +98,14 @@ def run_processes(sheet: tabrix.Sheet, inputs: Inputs, outputs: Sequence[str], t
     started afresh ("spawn": no state of this process is inherited) with the sheet pickled
     once. The pool is shut down before this returns, also on an error or Ctrl+C."""
     count = scenario_count(inputs)
-    out = list(outputs)
+    lists, out = columns(inputs), list(outputs)
     workers = max(1, min(processes, count))
     pickled = pickle.dumps(sheet)
     pool = ProcessPoolExecutor(max_workers=workers, mp_context=multiprocessing.get_context("spawn"),
                                initializer=_init_worker, initargs=(pickled,))
     try:
         futures: List[Future[Rows]] = [
-            pool.submit(_run_in_worker, slice_inputs(inputs, start, stop), out, typed)
+            pool.submit(_run_in_worker, slice_inputs(lists, start, stop), out, typed)
             for start, stop in chunk_bounds(count, chunk_count(count, workers))]
         return gather_in_order(iter(futures), lambda f: f.result(), progress)
     finally:
@@ -170,10 +175,11 @@ def run_dask(client: Any, sheet: tabrix.Sheet, inputs: Inputs, outputs: Sequence
     if chunks is None:
         threads = sum(client.nthreads().values()) or 1
         chunks = chunk_count(count, threads)
+    lists = columns(inputs)
     [remote] = client.scatter([ship(sheet)], broadcast=True, hash=False)
     bounds = chunk_bounds(count, chunks)
     futures = client.map(run_chunk, [remote] * len(bounds),
-                         [slice_inputs(inputs, start, stop) for start, stop in bounds],
+                         [slice_inputs(lists, start, stop) for start, stop in bounds],
                          outputs=list(outputs), typed=typed, pure=False)
     try:
         return gather_in_order(iter(futures), lambda f: f.result(), progress)
@@ -236,10 +242,11 @@ def run_local(sheet: tabrix.Sheet, inputs: Inputs, outputs: Sequence[str],
     """what_if in this process, in chunks when a progress bar shows them."""
     count = scenario_count(inputs)
     if progress is None:
-        return sheet.what_if(dict(inputs), list(outputs))
+        return sheet.what_if(inputs, list(outputs))
+    lists = columns(inputs)
     bounds = chunk_bounds(count, max(1, count // 1000))
     return gather_in_order(iter(bounds), lambda b: sheet.what_if(
-        slice_inputs(inputs, b[0], b[1]), list(outputs)), progress)
+        slice_inputs(lists, b[0], b[1]), list(outputs)), progress)
 
 
 def what_if_table(sheet: tabrix.Sheet, text: str, delimiter: str, outputs: Sequence[str],

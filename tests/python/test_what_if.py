@@ -163,8 +163,8 @@ def test_processes_must_be_positive():
 
 
 @pytest.mark.parametrize("texts", [
-    ["1", "2"],  # literals: the fast road
-    ["=1", "=2"],  # formulas: every scenario recalculates
+    ["1", "2"] * 1000,  # literals: the fast road
+    ["=1", "=2"] * 100,  # formulas: every scenario recalculates
 ], ids=["fast", "ordinary"])
 def test_ctrl_c_stops_the_run_and_restores_the_sheet(texts):
     sheet = tabrix.Sheet()
@@ -176,9 +176,9 @@ def test_ctrl_c_stops_the_run_and_restores_the_sheet(texts):
 
     previous = signal.signal(signal.SIGALRM, interrupt)
     try:
-        signal.setitimer(signal.ITIMER_REAL, 0.2)
+        signal.setitimer(signal.ITIMER_REAL, 0.05)
         with pytest.raises(KeyboardInterrupt):
-            sheet.what_if({"A1": texts * 100000}, ["B2999"])
+            sheet.what_if({"A1": texts}, ["B2999"])
     finally:
         signal.setitimer(signal.ITIMER_REAL, 0)
         signal.signal(signal.SIGALRM, previous)
