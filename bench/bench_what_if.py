@@ -177,7 +177,7 @@ def scale(label, model, n):
     if distributed:
         start = time.perf_counter()
         with distributed.LocalCluster(n_workers=2, threads_per_worker=1,
-                                      dashboard_address=None) as cluster:
+                                      dashboard_address=":0") as cluster:
             with distributed.Client(cluster) as client:
                 started = time.perf_counter() - start
                 dask = best(lambda: tabrix_scale.run_dask(client, sheet, inputs, outputs), 1)

@@ -211,7 +211,7 @@ def test_dask_scatters_the_sheet_and_gathers_rows_in_order():
     inputs = scenario_table(500)
     # Worker processes: what a worker holds may be copied to another while chunks compute.
     with distributed.LocalCluster(n_workers=2, threads_per_worker=2, processes=True,
-                                  dashboard_address=None) as cluster:
+                                  dashboard_address=":0") as cluster:
         with distributed.Client(cluster, timeout=60) as client:
             rows = tabrix_scale.run_dask(client, sheet, inputs, ["B4", "B6"], typed=True,
                                          chunks=7)
