@@ -2,7 +2,11 @@
 the same loop on IronCalc (when installed), and of processes=2 and a Dask LocalCluster
 (when distributed is installed) against one process.
 
-Run: python3 bench/bench_what_if.py [--quick]
+Run: python3 bench/bench_what_if.py [--quick] [--cpu]
+
+--cpu measures the comparisons of engines in CPU time of this process instead of wall time
+(every engine computes on the calling thread, and on a shared machine CPU time varies less
+with the load); processes and Dask are always timed by the wall clock.
 
 Models: the loan of examples/loan.csv (3 inputs, 4 outputs, 43 formulas), and a projection of
 100 product lines over 100 months (10,000 formulas) asked two ways: "one line" changes the
@@ -35,6 +39,7 @@ def dask_module():
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 QUICK = "--quick" in sys.argv
+ENGINE_CLOCK = time.process_time if "--cpu" in sys.argv else time.perf_counter
 
 
 def loan_model():
@@ -109,12 +114,12 @@ def ironcalc_model(cells):
     return m
 
 
-def best(fn, repeat=3):
+def best(fn, repeat=3, clock=time.perf_counter):
     times = []
     for _ in range(repeat):
-        start = time.perf_counter()
+        start = clock()
         fn()
-        times.append(time.perf_counter() - start)
+        times.append(clock() - start)
     return min(times)
 
 
@@ -150,16 +155,18 @@ def engines(label, model, sizes):
     print(f"{label}")
     sheet = tabrix_sheet(cells)
     inputs = scenarios(n_fast)
-    what_if = rate(n_fast, best(lambda: sheet.what_if(inputs, outputs)))
+    what_if = rate(n_fast, best(lambda: sheet.what_if(inputs, outputs), clock=ENGINE_CLOCK))
     row("what_if", what_if)
     loop_inputs = scenarios(n_loop)
-    loop = rate(n_loop, best(lambda: loop_tabrix(tabrix_sheet(cells), loop_inputs, outputs), 1))
+    loop_sheet = tabrix_sheet(cells)
+    loop = rate(n_loop, best(lambda: loop_tabrix(loop_sheet, loop_inputs, outputs), 1, ENGINE_CLOCK))
     row("loop of set_cells + get (tabrix)", loop, None)
     print(f"  {'what_if / tabrix loop':<34} {what_if / loop:>14.1f}x")
     if ironcalc:
         model = ironcalc_model(cells)
         iron_inputs = scenarios(n_iron)
-        iron = rate(n_iron, best(lambda: loop_ironcalc(model, iron_inputs, outputs), 1))
+        iron = rate(n_iron, best(lambda: loop_ironcalc(model, iron_inputs, outputs), 1,
+                                 ENGINE_CLOCK))
         row("loop on IronCalc", iron)
         print(f"  {'what_if / IronCalc loop':<34} {what_if / iron:>14.1f}x")
 
@@ -188,10 +195,13 @@ def scale(label, model, n):
 
 def main():
     k = 10 if QUICK else 1
-    print("scenarios per second (best of runs); ratios against the line above them")
+    clock = "CPU" if ENGINE_CLOCK is time.process_time else "wall"
+    print(f"scenarios per second (best of runs, {clock} time for the engines)")
     engines("loan (examples/loan.csv)", loan_model(), (200000 // k, 5000 // k, 1000 // k))
     engines("10,000 formulas, one line's growth", one_line(), (20000 // k, 1000 // k, 20 // k or 2))
     engines("10,000 formulas, global price", global_price(), (300 // k, 100 // k, 10 // k or 2))
+    if "--engines" in sys.argv:
+        return
     scale("10,000 formulas, global price", global_price(), 3000 // k)
     scale("loan", loan_model(), 2000000 // k)
 
