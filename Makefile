@@ -8,7 +8,7 @@ JOBS ?= 2
 APT_PACKAGES := g++ cmake pkg-config libcctz-dev libicu-dev libtsl-ordered-map-dev robin-map-dev tzdata libgtest-dev \
   python3-dev python3-venv
 FUZZ_APT_PACKAGES := clang libclang-rt-14-dev
-PIP_PACKAGES := scikit-build-core pytest hypothesis mypy formulas
+PIP_PACKAGES := scikit-build-core pytest hypothesis mypy formulas 'dask[distributed]'
 # `tabrix serve` and its tests: the web app's extra, its test client, and a headless browser.
 APT_PACKAGES += chromium chromium-driver
 PIP_PACKAGES += starlette uvicorn httpx2 selenium
@@ -36,7 +36,7 @@ test: deps cpp-test install
 	$(PY) -m pytest -q
 
 deps: apt-deps venv
-	@$(PY) -c "import scikit_build_core, pytest, hypothesis, mypy, formulas, starlette, uvicorn, httpx2, selenium" 2>/dev/null || \
+	@$(PY) -c "import scikit_build_core, pytest, hypothesis, mypy, formulas, starlette, uvicorn, httpx2, selenium, distributed" 2>/dev/null || \
 	  $(PY) -m pip install -q $(PIP_PACKAGES)
 
 # Installs the Debian packages of $(1) that are missing, with sudo unless root.
@@ -99,6 +99,7 @@ fuzz: deps fuzz-deps
 # (`pip install ironcalc`; it is never a dependency of tabrix).
 bench: deps install
 	$(PY) bench/bench_recalc.py
+	$(PY) bench/bench_what_if.py
 
 format:
 	clang-format -i src/*/*.h src/*/*.cpp tests/cpp/*.cpp tests/fuzz/*.h tests/fuzz/*.cpp

@@ -359,6 +359,27 @@ def run_serve(args: argparse.Namespace) -> int:
     return tabrix_serve.run(args.file, args.host, args.port, not args.no_browser, args.name)
 
 
+def run_what_if(args: argparse.Namespace) -> int:
+    import tabrix_scale
+
+    sheet, _ = compute(args.model, args.name)
+    text = read_text(args.scenarios)
+    try:
+        table = tabrix_scale.what_if_table(sheet, text, sniff_delimiter(text), args.outputs,
+                                           args.processes, args.scheduler)
+    except (ValueError, TypeError, csv.Error) as e:
+        raise Failure(str(e)) from None
+    if args.out == "-":
+        sys.stdout.write(table)
+        return 0
+    try:
+        with open(args.out, "w", encoding="utf-8", newline="") as f:
+            f.write(table)
+    except OSError as e:
+        raise Failure(f"cannot write {args.out}: {e.strerror or e}") from None
+    return 0
+
+
 def make_parser() -> argparse.ArgumentParser:
     parser = _Parser(
         prog="tabrix",
@@ -408,6 +429,26 @@ def make_parser() -> argparse.ArgumentParser:
     p.add_argument("--name", action="append", default=[], metavar="NAME=DEFINITION",
                    help="define a name before serving (repeatable)")
     p.set_defaults(run=run_serve)
+
+    p = commands.add_parser(
+        "what-if",
+        help="compute a sheet for every scenario of a table",
+        description="Compute MODEL (read as calc reads FILE) once per row of SCENARIOS, a CSV "
+        "or TSV table whose header row names the input cells, and write the input columns "
+        "followed by the values of the output cells as CSV.",
+    )
+    p.add_argument("model", metavar="MODEL")
+    p.add_argument("scenarios", metavar="SCENARIOS")
+    p.add_argument("--outputs", nargs="+", required=True, metavar="CELL",
+                   help="the output cells (separate words or comma-separated)")
+    p.add_argument("--out", default="-", metavar="FILE", help="where to write (default: stdout)")
+    p.add_argument("--processes", type=int, default=1, metavar="N",
+                   help="worker processes on this machine (default: 1)")
+    p.add_argument("--scheduler", metavar="ADDRESS",
+                   help="run on the Dask scheduler at ADDRESS (needs tabrix[scale])")
+    p.add_argument("--name", action="append", default=[], metavar="NAME=DEFINITION",
+                   help="define a name before computing (repeatable)")
+    p.set_defaults(run=run_what_if)
     return parser
 
 

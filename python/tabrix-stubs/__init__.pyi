@@ -7,8 +7,18 @@ next to its kin.
 """
 
 import os
-from collections.abc import Callable, Sequence
-from typing import Any, Literal, Protocol, SupportsFloat, SupportsIndex, TypedDict, final, type_check_only
+from collections.abc import Callable, Mapping, Sequence
+from typing import (
+    Any,
+    Literal,
+    Protocol,
+    SupportsFloat,
+    SupportsIndex,
+    TypedDict,
+    final,
+    overload,
+    type_check_only,
+)
 
 from typing_extensions import TypeAlias
 
@@ -269,6 +279,23 @@ class Sheet:
     def move_rows(self, start: int, count: int, to: int) -> EditSummary: ...
     def move_cols(self, start: int | str, count: int, to: int | str) -> EditSummary: ...
     def copy_range(self, source: str, target: str) -> EditSummary: ...
+    # Scenario runs: one row of outputs per scenario, texts or (typed=True) typed values
+    @overload
+    def what_if(
+        self,
+        inputs: Mapping[str, Sequence[str]],
+        outputs: Sequence[str],
+        typed: Literal[False] = False,
+        processes: int = 1,
+    ) -> list[list[str | None]]: ...
+    @overload
+    def what_if(
+        self,
+        inputs: Mapping[str, Sequence[str]],
+        outputs: Sequence[str],
+        typed: bool,
+        processes: int = 1,
+    ) -> list[list[TypedValue]]: ...
 
 # One-shot evaluation and reference rewriting
 def evaluate(formula: str) -> str | None: ...

@@ -21,6 +21,7 @@
 #include "core/recalc.h"
 #include "core/sheet.h"
 #include "core/value_order.h"
+#include "core/what_if.h"
 
 namespace tabrix {
 
@@ -84,31 +85,39 @@ struct Candidate {
   bool scalar() const { return steps_end > steps_begin; }
 };
 
-// Whether a result is a function of the values a tree reads and nothing else, so that it
-// may be kept while they stay the same: every call is pure (`pure_call`) and no
-// range is too large to be a dependency (those read whatever the cells hold when they run).
-// Cannot fail.
-bool memoisable(const AstNode& tree, const Registry& registry, uint32_t max_row, uint32_t max_col) {
+// Whether a tree reads a range too large to be a dependency: such a range reads whatever its
+// cells hold when the formula runs. Cannot fail.
+bool reads_uncounted_range(const AstNode& tree, uint32_t max_row, uint32_t max_col) {
   // The cell count of a span between two 1-based positions, in either order.
   auto span = [](uint64_t a, uint64_t b) { return (a > b ? a - b : b - a) + 1; };
-  bool ok = true;
+  bool found = false;
   walk(tree, [&](const AstNode& n) {
-    if (const auto* call = n.get_if<AstNode::FunctionCall>()) {
-      if (!pure_call(call->name, registry)) ok = false;
-    } else if (const auto* r = n.get_if<AstNode::Range>()) {
+    if (const auto* r = n.get_if<AstNode::Range>()) {
       if (exceeds_cell_limit(
               span(r->start_row, r->end_row),
               span(a1::column_number_bytes(r->start_col), a1::column_number_bytes(r->end_col))))
-        ok = false;
+        found = true;
     } else if (const auto* cr = n.get_if<AstNode::ColumnRange>()) {
       if (exceeds_cell_limit(max_row, span(a1::column_number_bytes(cr->start_col),
                                            a1::column_number_bytes(cr->end_col))))
-        ok = false;
+        found = true;
     } else if (const auto* rr = n.get_if<AstNode::RowRange>()) {
-      if (exceeds_cell_limit(span(rr->start_row, rr->end_row), max_col)) ok = false;
+      if (exceeds_cell_limit(span(rr->start_row, rr->end_row), max_col)) found = true;
     }
   });
-  return ok;
+  return found;
+}
+
+// Whether a result is a function of the values a tree reads and nothing else, so that it
+// may be kept while they stay the same: every call is pure (`pure_call`) and no range is too
+// large to be a dependency. Cannot fail.
+bool memoisable(const AstNode& tree, const Registry& registry, uint32_t max_row, uint32_t max_col) {
+  bool pure = true;
+  walk(tree, [&](const AstNode& n) {
+    if (const auto* call = n.get_if<AstNode::FunctionCall>())
+      if (!pure_call(call->name, registry)) pure = false;
+  });
+  return pure && !reads_uncounted_range(tree, max_row, max_col);
 }
 
 bool identical_array(const ArrayValue& a, const ArrayValue& b) {
@@ -175,6 +184,8 @@ void Sheet::names_changed() {
 
 class RecalcPass::Impl {
  public:
+  friend class ScenarioCone;  // evaluates formulas of the plan as a pass does
+
   Impl(RecalcSheet sheet, RecalcCache& cache) : s_(sheet), c_(cache) {}
 
   std::optional<std::vector<std::string>> plan() {
@@ -782,6 +793,150 @@ SheetStatus Sheet::recalculate() {
   if (differs)
     throw std::logic_error(std::string("recalculation disagrees with the full pass in ") + differs);
   return status;
+}
+
+// ---- The fast road of scenario runs (what_if.h) ----
+
+struct ScenarioCone::State {
+  State(Sheet& s, RecalcCache& c)
+      : sheet(s),
+        cache(c),
+        pass(RecalcSheet{s.inputs_, s.typed_, s.names_, s.pins_, s.registry_, s.structure_version_,
+                         s.formula_edits_, s.literal_edits_, s.values_, s.spill_},
+             c) {}
+  Sheet& sheet;
+  RecalcCache& cache;
+  RecalcPass::Impl pass;  // runs compiled steps over the plan
+  std::optional<Evaluator> evaluator;
+  std::vector<uint32_t> inputs;  // candidates, in the order of the texts
+  std::vector<uint32_t> cone;    // formulas to evaluate, in plan order
+  // The value each overwritten cell had before the first run (nothing: it had none), and
+  // per candidate whether it is listed there.
+  std::vector<std::pair<uint32_t, std::optional<CellValue>>> saved;
+  std::vector<bool> touched;
+
+  void overwrite(uint32_t i, CellValue value) {
+    const Candidate& c = cache.cells[i];
+    if (!touched[i]) {
+      touched[i] = true;
+      const CellValue* old = sheet.values_.find(*c.id, c.at);
+      saved.emplace_back(i, old ? std::optional<CellValue>(*old) : std::nullopt);
+    }
+    sheet.values_.set(*c.id, c.at, std::move(value));
+  }
+};
+
+ScenarioCone::ScenarioCone(std::unique_ptr<State> state) : s_(std::move(state)) {}
+ScenarioCone::~ScenarioCone() = default;
+
+std::unique_ptr<ScenarioCone> ScenarioCone::make(Sheet& s, std::span<const std::string> inputs,
+                                                 std::span<const std::string> outputs) {
+  RecalcCache* c = s.recalc_cache_.get();
+  // The plan must be the one the last pass completed with, for the sheet as it is.
+  if (!c || !c->planned || !c->stamped || c->cycle || c->structure != s.structure_version_ ||
+      c->registry_version != s.registry_->version() || !s.formula_edits_.empty() ||
+      !s.literal_edits_.empty() || !same_regions(c->routed_by, s.spill_.regions) ||
+      !s.registry_->types_native())
+    return nullptr;
+  auto state = std::make_unique<State>(s, *c);
+  const size_t n = c->cells.size();
+  // Reached: the inputs, formulas evaluated afresh in every pass, and what reads them.
+  std::vector<bool> reached(n, false);
+  for (const std::string& id : inputs) {
+    auto it = c->index.find(id);
+    if (it == c->index.end()) return nullptr;
+    const Candidate& cell = c->cells[it->second];
+    if (!cell.at || !cell.input || cell.input->empty() || is_formula_text(*cell.input) ||
+        cell.typed || cell.pin)
+      return nullptr;
+    state->inputs.push_back(it->second);
+    reached[it->second] = true;
+  }
+  auto reads = [c](uint32_t i) {
+    return std::span<const uint32_t>(c->reads.data() + c->read_begin[i],
+                                     c->reads.data() + c->read_begin[i + 1]);
+  };
+  auto is_tree = [](const Candidate& cell) {
+    return !cell.pin && cell.formula && std::holds_alternative<AstNode>(*cell.formula);
+  };
+  for (uint32_t i : c->order) {
+    const Candidate& cell = c->cells[i];
+    if (!is_tree(cell)) continue;
+    if (!cell.memoisable) reached[i] = true;
+    for (uint32_t r : reads(i))
+      if (reached[r]) reached[i] = true;
+  }
+  // Needed: the outputs (a spilled cell through its anchor) and what they read.
+  std::vector<bool> needed(n, false);
+  for (const std::string& id : outputs) {
+    const PlacedSpills::Region* owner = s.spill_.placed.at(id);
+    auto it = c->index.find(owner ? owner->anchor : id);
+    if (it != c->index.end()) needed[it->second] = true;
+  }
+  for (auto i = c->order.rbegin(); i != c->order.rend(); ++i) {
+    if (!needed[*i]) continue;
+    const Candidate& cell = c->cells[*i];
+    // A range too large to be a dependency reads cells the graph does not name.
+    if (is_tree(cell) &&
+        reads_uncounted_range(std::get<AstNode>(*cell.formula), c->max_row, c->max_col))
+      return nullptr;
+    for (uint32_t r : reads(*i)) needed[r] = true;
+  }
+  for (uint32_t i : c->order) {
+    const Candidate& cell = c->cells[i];
+    if (!reached[i] || !needed[i] || !is_tree(cell)) continue;
+    // Arrays are placed and may spill: those scenarios take the ordinary road.
+    if (cell.kept == Candidate::Kept::Array || s.spill_.regions.contains(*cell.id)) return nullptr;
+    state->cone.push_back(i);
+  }
+  state->touched.assign(n, false);
+  Evaluator evaluator = state->pass.make_evaluator();
+  Sheet* sheet = &s;
+  evaluator.with_spill_resolver([sheet](CellCoord anchor) -> SharedArray {
+    const SharedArray* a = sheet->spill_.arrays.find(range::format_cell_id(anchor.row, anchor.col));
+    return a ? *a : nullptr;
+  });
+  state->evaluator.emplace(std::move(evaluator));
+  return std::unique_ptr<ScenarioCone>(new ScenarioCone(std::move(state)));
+}
+
+bool ScenarioCone::run(std::span<const std::string_view> texts) {
+  State& st = *s_;
+  for (std::string_view text : texts)
+    if (text.empty() || is_formula_text(text)) return false;
+  const Registry& registry = *st.sheet.registry_;
+  for (size_t k = 0; k < texts.size(); ++k)
+    st.overwrite(st.inputs[k], classify_literal(texts[k], registry));
+  for (uint32_t i : st.cone) {
+    const Candidate& cell = st.cache.cells[i];
+    FormulaResult result = cell.scalar()
+                               ? st.pass.run_steps(*st.evaluator, cell)
+                               : evaluate_tree(*st.evaluator, std::get<AstNode>(*cell.formula));
+    if (std::holds_alternative<SharedArray>(result)) {
+      restore();
+      return false;
+    }
+    if (auto* value = std::get_if<CellValue>(&result)) {
+      st.overwrite(i, std::move(*value));
+    } else {
+      st.overwrite(i, CellValue::error(std::move(std::get<FormulaError>(result))));
+    }
+  }
+  return true;
+}
+
+void ScenarioCone::restore() {
+  State& st = *s_;
+  for (auto& [i, value] : st.saved) {
+    const Candidate& cell = st.cache.cells[i];
+    if (value) {
+      st.sheet.values_.set(*cell.id, cell.at, std::move(*value));
+    } else {
+      st.sheet.values_.erase(*cell.id);
+    }
+    st.touched[i] = false;
+  }
+  st.saved.clear();
 }
 
 }  // namespace tabrix

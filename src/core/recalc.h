@@ -77,6 +77,7 @@ class RecalcPass {
   void run();
 
  private:
+  friend class ScenarioCone;  // runs formulas of the plan between passes (what_if.h)
   class Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -130,6 +130,8 @@ class Sheet {
   const std::shared_ptr<Registry>& registry() const { return registry_; }
 
  private:
+  friend class ScenarioCone;  // what_if.h
+  friend class WhatIf;        // what_if.cpp
   void apply_raw(const std::string& id, const std::string& raw);
   Registry& mutable_registry();
   // Marks a change that may alter which cells take part, what formulas they hold or how

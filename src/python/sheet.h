@@ -49,6 +49,7 @@ extern PyMethodDef kSheetEditorMethods[];   // editor.cpp: catalog, signature he
 extern PyMethodDef kSheetPackMethods[];     // packs.cpp: installing the optional packs
 extern PyMethodDef kSheetPersistMethods[];  // sheet_persist.cpp: inputs, saved form, copies
 extern PyMethodDef kSheetEditMethods[];     // sheet_edit.cpp: structural edits
+extern PyMethodDef kSheetWhatIfMethods[];   // sheet_what_if.cpp: scenario runs
 
 // A pack a sheet can install (packs.cpp): its name in the saved form, how to install it, and a
 // function it registers, by which an installed pack is recognised.

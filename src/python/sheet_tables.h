@@ -6,8 +6,8 @@
 
 namespace tabrix::py {
 
-inline PyMethodDef* const kSheetTables[] = {kSheetMethods,        kSheetBridgeMethods,
-                                            kSheetEditorMethods,  kSheetPackMethods,
-                                            kSheetPersistMethods, kSheetEditMethods};
+inline PyMethodDef* const kSheetTables[] = {
+    kSheetMethods,        kSheetBridgeMethods, kSheetEditorMethods, kSheetPackMethods,
+    kSheetPersistMethods, kSheetEditMethods,   kSheetWhatIfMethods};
 
 }  // namespace tabrix::py
