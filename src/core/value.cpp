@@ -45,7 +45,8 @@ std::optional<FormulaError> FormulaError::from_literal(std::string_view text) {
 FormulaError FormulaError::from_text(std::string_view text) {
   for (const auto& e : kErrorTexts)
     if (text == e.text && e.kind != Kind::Circular) return {e.kind, {}};
-  constexpr std::string_view kCircular = "#CIRCULAR!", kValue = "#VALUE!", kSize = "#SIZE!";
+  const std::string_view kCircular = standard_text(Kind::Circular),
+                         kValue = standard_text(Kind::Value), kSize = standard_text(Kind::Size);
   if (text.starts_with(kCircular)) {
     if (all_white_space(text.substr(kCircular.size()))) return circular();
     return other(std::string(text));
@@ -72,7 +73,8 @@ std::string FormulaError::display() const {
 
 std::string SheetError::display() const {
   if (kind != Kind::Cycle) return message;
-  std::string out = "#CIRCULAR! Cycle detected involving: ";
+  std::string out(standard_text(FormulaError::Kind::Circular));
+  out += " Cycle detected involving: ";
   for (size_t i = 0; i < cells.size(); ++i) {
     if (i) out += ", ";
     out += cells[i];

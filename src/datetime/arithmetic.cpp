@@ -68,9 +68,10 @@ OpResult time_span(const CellValue& time, const CellValue& span_value, bool subt
   if (!span) return fail(std::move(span.error()));
   auto result = add_clock_span(*t, subtract ? span->negated() : *span);
   if (!result) {
-    return fail(std::string("#VALUE! jtime ") + (subtract ? "-" : "+") +
-                " jspan: span has calendar units (years/months/weeks/days), which time has no "
-                "anchor for");
+    return fail(FormulaError::value(std::string("jtime ") + (subtract ? "-" : "+") +
+                                    " jspan: span has calendar units (years/months/weeks/days), "
+                                    "which time has no anchor for")
+                    .display());
   }
   return pack_time(*result);
 }
@@ -197,11 +198,11 @@ OpResult span_combine(const CellValue& a, const CellValue& b, bool subtract) {
 OpResult span_times_number(const CellValue& span, const CellValue& other) {
   std::optional<double> x;
   if (other.is_number() || other.is_boolean() || other.is_string()) x = other.as_number();
-  if (!x) return fail(std::string("#VALUE! span * value: scalar must be a number"));
+  if (!x) return fail(FormulaError::value("span * value: scalar must be a number").display());
   if (!std::isfinite(*x) || std::trunc(*x) != *x) {
-    return fail(std::string(
-        "#VALUE! span * value: scalar must be a whole number (fractional scaling not supported "
-        "in v1)"));
+    return fail(FormulaError::value("span * value: scalar must be a whole number (fractional "
+                                    "scaling not supported in v1)")
+                    .display());
   }
   int64_t n = *x >= 0x1p63 ? INT64_MAX : *x <= -0x1p63 ? INT64_MIN : static_cast<int64_t>(*x);
   auto s = operand(unpack_span(span), kSpanTag);

@@ -293,6 +293,7 @@ def test_custom_functions_in_sheet_help_but_not_in_completion():
         ),
         ('="abc', [(1, 5, "unknown")]),
         ("=#REF!+#N", [(1, 6, "error"), (6, 7, "operator"), (7, 8, "operator"), (8, 9, "name")]),
+        ("=#NUM!*#NUM", [(1, 6, "error"), (6, 7, "operator"), (7, 8, "operator"), (8, 11, "name")]),
         ("=$A1B+1", [(1, 7, "unknown")]),
         ("=   ", [(1, 4, "whitespace")]),
         ("=\t\n\r\f", [(1, 5, "whitespace")]),
