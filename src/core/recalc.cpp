@@ -157,6 +157,9 @@ struct RecalcCache {
   // inputs in their order, then pins without an input.
   std::vector<Candidate> cells;
   std::vector<uint32_t> order;
+  // The formulas and pins of `order`, in that order: a pass walks these, so that the
+  // literals, settled before every formula, cost it nothing.
+  std::vector<uint32_t> formula_order;
   std::optional<std::vector<std::string>> cycle;  // the sorted cells left out, if any
   IdMap<uint32_t> index;                          // candidate index by id
   size_t formula_count = 0;                       // candidates holding a formula
@@ -174,6 +177,11 @@ struct RecalcCache {
   // `stamped` (that pass completed).
   std::vector<uint32_t> stamps;
   bool stamped = false;
+  // Per candidate, whether its value differs from the last pass's; false between passes
+  // except at the candidates of `changed_list`, which the next pass resets first. Kept here
+  // so that a pass over a plan that holds touches only the cells it evaluates.
+  std::vector<bool> changed;
+  std::vector<uint32_t> changed_list;
   PositionIndex positions;  // 1 + candidate index, for canonical ids
 };
 
@@ -202,7 +210,10 @@ class RecalcPass {
     // (see `reads_settled`).
     rerouted_ = same_structure && !plan_holds && c_.stamped && s_.formula_edits_.empty() &&
                 s_.literal_edits_.empty();
-    prev_stamps_ = std::move(c_.stamps);
+    // A pass over a plan that holds stamps every formula as the last completed pass did, so
+    // the stamps stay and are rewritten in place; they are read only after a reroute.
+    const bool was_stamped = c_.stamped;
+    if (rerouted_) prev_stamps_ = std::move(c_.stamps);
     c_.stamped = false;
     if (!plan_holds) {
       c_.planned = false;
@@ -234,10 +245,11 @@ class RecalcPass {
     // registered type is native: a handler written in Python may be asked about any value,
     // so then every formula is evaluated again, as the Python side can observe.
     reuse_ = (plan_holds || rerouted_) && s_.registry_->types_native();
-    changed_.assign(c_.cells.size(), !reuse_);
+    reset_changed(plan_holds);
     // A pass that fails half-way leaves results that no later pass may trust.
     c_.planned = false;
-    c_.stamps.assign(c_.cells.size(), 0);
+    if (!plan_holds || !was_stamped || c_.stamps.size() != c_.cells.size())
+      c_.stamps.assign(c_.cells.size(), 0);
     evaluate_literals();
     evaluate_formulas();
     c_.planned = true;
@@ -379,6 +391,9 @@ class RecalcPass {
     for (const SpillRegion& r : c_.routed_by) c_.routed_regions.emplace(r.anchor, r);
     DependencyGraph::Order sorted = graph.sort();
     c_.order = std::move(sorted.order);
+    c_.formula_order.clear();
+    for (uint32_t i : c_.order)
+      if (cells[i].pin || cells[i].formula) c_.formula_order.push_back(i);
     c_.cycle.reset();
     if (sorted.left_out.empty()) return;
     std::vector<std::string> left_out;
@@ -553,10 +568,28 @@ class RecalcPass {
     const Candidate& c = c_.cells[i];
     if (reuse_) {
       const CellValue* old = s_.values_.find(*c.id, c.at);
-      changed_[i] = !old || !same_value(*old, value);
-      if (!changed_[i]) return;  // the cell holds this value already
+      const bool changed = !old || !same_value(*old, value);
+      mark_changed(i, changed);
+      if (!changed) return;  // the cell holds this value already
     }
     s_.values_.set(*c.id, c.at, std::move(value));
+  }
+
+  // Whether values changed is asked only while results are reused, and then every cell
+  // starts unchanged: the flags of the last pass are cleared where they were set, or all of
+  // them afresh over a new plan.
+  void reset_changed(bool plan_holds) {
+    if (!plan_holds || c_.changed.size() != c_.cells.size()) {
+      c_.changed.assign(c_.cells.size(), false);
+    } else {
+      for (uint32_t i : c_.changed_list) c_.changed[i] = false;
+    }
+    c_.changed_list.clear();
+  }
+
+  void mark_changed(uint32_t i, bool changed) {
+    if (changed && !c_.changed[i]) c_.changed_list.push_back(i);
+    c_.changed[i] = changed;
   }
 
   // Formulas: formulas and pins in order; array results are placed (and may spill). A
@@ -570,9 +603,8 @@ class RecalcPass {
       return a ? *a : nullptr;
     });
     uint32_t stamp = 0;
-    for (uint32_t i : c_.order) {
+    for (uint32_t i : c_.formula_order) {
       Candidate& c = c_.cells[i];
-      if (!c.pin && !c.formula) continue;  // a literal, settled before every formula
       c_.stamps[i] = ++stamp;
       if (c.pin) {
         s_.place_result(*c.id, *c.pin, c_.blocking_inputs);
@@ -596,7 +628,7 @@ class RecalcPass {
         result = c.kept_array;
       } else {
         result = c.scalar() ? run_steps(evaluator, c) : evaluate_tree(evaluator, *tree);
-        changed_[i] = !same_as_kept(c, result);
+        mark_changed(i, !same_as_kept(c, result));
         c.kept = Candidate::Kept::Nothing;
         c.kept_array.reset();
         if (c.memoisable) {
@@ -605,7 +637,7 @@ class RecalcPass {
           if (array) c.kept_array = *array;
         }
         // A value or failure the cell holds already is not written again.
-        if (!changed_[i] && !std::holds_alternative<SharedArray>(result)) continue;
+        if (!c_.changed[i] && !std::holds_alternative<SharedArray>(result)) continue;
       }
       if (auto* value = std::get_if<CellValue>(&result)) {
         s_.place_value(*c.id, c.at, std::move(*value));
@@ -658,7 +690,7 @@ class RecalcPass {
 
   bool reads_changed(uint32_t i) const {
     for (uint32_t k = c_.read_begin[i]; k < c_.read_begin[i + 1]; ++k)
-      if (changed_[c_.reads[k]]) return true;
+      if (c_.changed[c_.reads[k]]) return true;
     return false;
   }
 
@@ -680,7 +712,6 @@ class RecalcPass {
   bool rerouted_ = false;                 // see run()
   std::vector<uint32_t> prev_stamps_;     // the stamps of the pass before                    //
                                           // whether kept results may stand in for evaluations
-  std::vector<bool> changed_;             // per candidate: its value differs from the last pass's
   std::vector<uint32_t> stale_literals_;  // edited literals (mark_literal_edits)
 };
 
