@@ -139,6 +139,45 @@ FormulaResult evaluate_tree(Evaluator& evaluator, const AstNode& tree) {
   return SharedArray(std::make_shared<const ArrayValue>(std::move(*result)));
 }
 
+// The cells the formulas of a plan may read, as a hull per column (the rows from the first to
+// the last read there) and wide rectangles as they are: a cell outside all of them is read by
+// none. A superset is safe; it only sends more new cells through a rebuilt plan.
+class ReadHull {
+ public:
+  void clear() {
+    columns_.clear();
+    wide_.clear();
+  }
+  // A 1-based rectangle, corners in order.
+  void add(const dag::CellRect& r) {
+    if (r.last_col - r.first_col >= kWide) {
+      wide_.push_back(r);
+      return;
+    }
+    for (uint32_t col = r.first_col; col <= r.last_col; ++col) {
+      auto [it, added] = columns_.try_emplace(col, r.first_row, r.last_row);
+      if (added) continue;
+      auto& [first, last] = it.value();
+      first = std::min(first, r.first_row);
+      last = std::max(last, r.last_row);
+    }
+  }
+  bool may_read(CellCoord at) const {
+    const uint32_t row = at.row + 1, col = at.col + 1;
+    if (auto it = columns_.find(col);
+        it != columns_.end() && it->second.first <= row && row <= it->second.second)
+      return true;
+    return std::any_of(wide_.begin(), wide_.end(), [&](const dag::CellRect& r) {
+      return r.first_row <= row && row <= r.last_row && r.first_col <= col && col <= r.last_col;
+    });
+  }
+
+ private:
+  static constexpr uint32_t kWide = 16;
+  tsl::robin_map<uint32_t, std::pair<uint32_t, uint32_t>> columns_;
+  std::vector<dag::CellRect> wide_;
+};
+
 }  // namespace
 
 // What passes keep of each other; owned by the sheet.
@@ -160,6 +199,7 @@ struct RecalcCache {
   // The formulas and pins of `order`, in that order: a pass walks these, so that the
   // literals, settled before every formula, cost it nothing.
   std::vector<uint32_t> formula_order;
+  ReadHull read_hull;                             // what the formulas of the plan may read
   std::optional<std::vector<std::string>> cycle;  // the sorted cells left out, if any
   IdMap<uint32_t> index;                          // candidate index by id
   size_t formula_count = 0;                       // candidates holding a formula
@@ -209,7 +249,7 @@ class RecalcPass {
     // result then stands only where every cell it read had its last value when it was made
     // (see `reads_settled`).
     rerouted_ = same_structure && !plan_holds && c_.stamped && s_.formula_edits_.empty() &&
-                s_.literal_edits_.empty();
+                s_.literal_edits_.empty() && s_.added_literals_.empty();
     // A pass over a plan that holds stamps every formula as the last completed pass did, so
     // the stamps stay and are rewritten in place; they are read only after a reroute.
     const bool was_stamped = c_.stamped;
@@ -221,15 +261,18 @@ class RecalcPass {
       compute_bounds();
     }
     reset_spills();
-    // (The regions the plan was routed by are still those of the sheet before the reset, and
-    // the bounds depend on ids only, so a plan that a formula edit breaks is rebuilt as is.)
-    if (plan_holds &&
-        !((s_.formula_edits_.empty() || carry_formula_edits()) && mark_literal_edits())) {
+    // (The regions the plan was routed by are still those of the sheet before the reset, so a
+    // plan that an edit breaks is rebuilt with them; the bounds depend on ids only, which only
+    // an added cell changes.)
+    if (plan_holds && !((s_.formula_edits_.empty() || carry_formula_edits()) &&
+                        take_added_literals() && mark_literal_edits())) {
       plan_holds = false;
       c_.planned = false;
+      compute_bounds();  // an added cell may lie beyond them
     }
     s_.formula_edits_.clear();
     s_.literal_edits_.clear();
+    s_.added_literals_.clear();
     if (!plan_holds) {
       if (!rerouted_) {
         build_candidates();
@@ -248,8 +291,10 @@ class RecalcPass {
     reset_changed(plan_holds);
     // A pass that fails half-way leaves results that no later pass may trust.
     c_.planned = false;
-    if (!plan_holds || !was_stamped || c_.stamps.size() != c_.cells.size())
+    if (!plan_holds || !was_stamped || c_.stamps.size() != c_.cells.size()) {
+      c_.stamps.reserve(c_.cells.capacity());
       c_.stamps.assign(c_.cells.size(), 0);
+    }
     evaluate_literals();
     evaluate_formulas();
     c_.planned = true;
@@ -297,14 +342,17 @@ class RecalcPass {
 
   // Candidates, numbered first so that the later stages address cells by index.
   void build_candidates() {
-    // Every candidate gets a value: room for them all before the first pass fills the map.
-    s_.values_.reserve(s_.inputs_.size() + s_.pins_.size());
+    // Every candidate gets a value: room for them all before the first pass fills the map,
+    // and to spare for the literals added over the plan (take_added_literals), so that the
+    // first of them moves nothing.
+    const size_t count = s_.inputs_.size() + s_.pins_.size(), room = count + count / 4;
+    s_.values_.reserve(room);
     std::vector<Candidate>& cells = c_.cells;
     cells.clear();
     IdMap<uint32_t>& index = c_.index;
     index.clear();
-    cells.reserve(s_.inputs_.size() + s_.pins_.size());
-    index.reserve(cells.capacity());
+    cells.reserve(room);
+    index.reserve(room);
     auto add = [&](const std::string& id, const std::string* input) {
       index.emplace(id, uint32_t(cells.size()));
       Candidate& c = cells.emplace_back();
@@ -379,6 +427,7 @@ class RecalcPass {
     DependencyGraph graph(uint32_t(cells.size()));
     c_.read_begin.assign(1, 0);
     c_.reads.clear();
+    c_.read_hull.clear();
     c_.steps.clear();
     c_.live_steps = 0;
     for (uint32_t i = 0; i < cells.size(); ++i) {
@@ -391,6 +440,8 @@ class RecalcPass {
     for (const SpillRegion& r : c_.routed_by) c_.routed_regions.emplace(r.anchor, r);
     DependencyGraph::Order sorted = graph.sort();
     c_.order = std::move(sorted.order);
+    c_.order.reserve(cells.capacity());  // room for added literals, as for the cells
+    c_.read_begin.reserve(cells.capacity() + 1);
     c_.formula_order.clear();
     for (uint32_t i : c_.order)
       if (cells[i].pin || cells[i].formula) c_.formula_order.push_back(i);
@@ -418,8 +469,16 @@ class RecalcPass {
       c_.live_steps += c.steps_end - c.steps_begin;
     }
     dag::for_each_read(
-        *tree, c_.max_row, c_.max_col, [&](const std::string& id) { read_id(id, out); },
-        [&](const dag::CellRect& r) { read_rect(r, out); });
+        *tree, c_.max_row, c_.max_col,
+        [&](const std::string& id) {
+          if (const auto at = a1::canonical_position(id))
+            c_.read_hull.add({at->row + 1, at->row + 1, at->col + 1, at->col + 1});
+          read_id(id, out);
+        },
+        [&](const dag::CellRect& r) {
+          c_.read_hull.add(r);
+          read_rect(r, out);
+        });
   }
 
   // The candidate a cell id names, or the anchor of the previous spill that wrote it.
@@ -495,9 +554,43 @@ class RecalcPass {
     return !formula_table_outgrown() && c_.steps.size() <= 2 * c_.live_steps + 4096;
   }
 
-  // Literals edited since the last pass; false when one is not a cell of the plan.
+  // Literals given to cells that had no input: each joins the plan as a cell that reads
+  // nothing and that nothing reads, as the last candidate. A rebuilt plan would put it
+  // before the formulas in `order`, but only the order among literals is ever followed
+  // (evaluate_literals), and there it is last either way. False, and the plan is rebuilt, when one
+  // might change more: it may be read by a formula, lies outside the bounds that whole
+  // columns and rows reach, or under a spill; or pins come after the inputs in candidate
+  // order; or the plan holds a cycle.
+  bool take_added_literals() {
+    added_.clear();
+    if (s_.added_literals_.empty()) return true;
+    if (!s_.pins_.empty() || c_.cycle) return false;
+    for (const std::string& id : s_.added_literals_) {
+      const auto [key, input] = s_.inputs_.find_entry(id);
+      const auto at = a1::canonical_position(id);
+      if (!key || c_.index.find(id) != c_.index.end() || !at || at->row >= c_.max_row ||
+          at->col >= c_.max_col || previous_.at(*at) || c_.read_hull.may_read(*at))
+        return false;
+      const uint32_t i = uint32_t(c_.cells.size());
+      Candidate& c = c_.cells.emplace_back();
+      c.id = key;
+      c.at = at;
+      c.input = input;
+      c_.index.emplace(*key, i);
+      c_.positions.set(*at, i + 1);
+      c_.blocking_inputs.add(*at);
+      c_.read_begin.push_back(c_.read_begin.back());
+      c_.order.push_back(i);
+      c_.stamps.push_back(0);
+      c_.changed.push_back(false);
+      added_.push_back(i);
+    }
+    return true;
+  }
+
+  // Literals edited or added since the last pass; false when one is not a cell of the plan.
   bool mark_literal_edits() {
-    stale_literals_.clear();
+    stale_literals_.assign(added_.begin(), added_.end());
     for (const std::string& id : s_.literal_edits_) {
       auto it = c_.index.find(id);
       if (it == c_.index.end()) return false;
@@ -580,6 +673,7 @@ class RecalcPass {
   // them afresh over a new plan.
   void reset_changed(bool plan_holds) {
     if (!plan_holds || c_.changed.size() != c_.cells.size()) {
+      c_.changed.reserve(c_.cells.capacity());
       c_.changed.assign(c_.cells.size(), false);
     } else {
       for (uint32_t i : c_.changed_list) c_.changed[i] = false;
@@ -713,6 +807,7 @@ class RecalcPass {
   std::vector<uint32_t> prev_stamps_;     // the stamps of the pass before                    //
                                           // whether kept results may stand in for evaluations
   std::vector<uint32_t> stale_literals_;  // edited literals (mark_literal_edits)
+  std::vector<uint32_t> added_;           // literals added over the plan (take_added_literals)
 };
 
 SheetStatus Sheet::run_passes(bool full, int& passes) {

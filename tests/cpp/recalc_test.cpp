@@ -54,6 +54,13 @@ TEST(Recalc, KeptPlansAgreeWithTheFullPass) {
       // The standard pack: lookups, conditions and a spill read by a pack function.
       "k\nsA1 3\nsA2 1\nsB1 =SORTBY(A1:A2, A1:A2)\nsC1 =SUMIF(A1:A2, \">1\")\n"
       "sC2 =MATCH(1, B1#, 0)\nsD1 =IFERROR(1/A2, -1)\nsA2 0\nsE1 5\nsA2 7\n",
+      // Cells added where no input was: read by a range and by a reference (the plan is
+      // rebuilt), read by nothing (taken into the plan), under a spill, beyond the bounds
+      // that whole columns reach, then deleted and read; and beside a pin.
+      "sA1 1\nsA5 2\nsE5 x\nsB1 =SUM(A1:A4)\nsC1 =A3+D2\nsD1 =SEQUENCE(2)\nsF1 =SUM(E:E)\n"
+      "sH1 =SUM(A:A)\nsA2 5\nsA3 6\nsD3 9\nsC4 q\nsD2 7\nsA9 3\nsZ9 1\nsE3 4\nsE3 \n"
+      "sG4 =C4\nsC4 r\n",
+      "pA1 1;2\nsB1 =SUM(A1:A3)\nsC2 5\nsC3 6\nsA3 7\n",
   };
   setenv("TABRIX_RECALC_CHECK", "1", 1);
   for (const char* script : scripts) {
