@@ -169,28 +169,34 @@ def measure(engine, cells, edit, repeat):
 
 
 def first_and_later_edits(engine, cells, edits):
-    """The time of the first edit of C7 after the load and the median of the next ones."""
+    """After the load: the time of the first edit of C7 and the median of the next ones, then
+    the median time of writing a value into a cell that had none (G1, G2, ...)."""
     sheet = engine.load(cells)
     times = []
     for value in range(2, edits + 2):
         start = CLOCK()
         engine.edit(sheet, "C7", str(value))
         times.append(CLOCK() - start)
-    return times[0] * 1000, statistics.median(times[1:]) * 1000
+    added = []
+    for row in range(1, edits + 1):
+        start = CLOCK()
+        engine.edit(sheet, f"G{row}", str(row))
+        added.append(CLOCK() - start)
+    return times[0] * 1000, statistics.median(times[1:]) * 1000, statistics.median(added) * 1000
 
 
 def edit_scaling(engines, quick):
     """An edit that nothing reads should cost the same whatever the size of the sheet."""
-    print(f"\n{'unread edit (C7) by sheet size':44s}", end="")
+    print(f"\n{'unread edit (C7) / new cell (G1..) by size':44s}", end="")
     for e in engines:
-        print(f" {e.name + ' 1st':>12s} {e.name + ' next':>13s}", end="")
+        print(f" {e.name + ' 1st':>12s} {e.name + ' next':>13s} {e.name + ' new':>12s}", end="")
     print()
     for values in (12, 10_000, 100_000) + (() if quick else (400_000,)):
         cells = values_w6(values // 4)
         line = f"{f'W6 shape, {len(cells):,} values':44s}"
         for e in engines:
-            first, later = first_and_later_edits(e, cells, 20)
-            line += f" {first:10.3f}ms {later:11.3f}ms"
+            first, later, added = first_and_later_edits(e, cells, 20)
+            line += f" {first:10.3f}ms {later:11.3f}ms {added:10.3f}ms"
         print(line, flush=True)
 
 

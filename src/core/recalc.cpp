@@ -117,6 +117,16 @@ bool memoisable(const AstNode& tree, const Registry& registry, uint32_t max_row,
   return ok;
 }
 
+// Whether a tree reads whole columns or rows, which reach as far as the bounds. Cannot fail.
+bool reads_whole_lines(const AstNode& tree) {
+  bool found = false;
+  walk(tree, [&](const AstNode& n) {
+    const AstNode::Kind k = n.kind();
+    if (k == AstNode::Kind::ColumnRange || k == AstNode::Kind::RowRange) found = true;
+  });
+  return found;
+}
+
 // Results compare as values do: numbers by their bits, so that 0 and -0 differ.
 bool same_value(const CellValue& a, const CellValue& b) {
   if (a.is_number() && b.is_number())
@@ -200,6 +210,7 @@ struct RecalcCache {
   // literals, settled before every formula, cost it nothing.
   std::vector<uint32_t> formula_order;
   ReadHull read_hull;                             // what the formulas of the plan may read
+  bool reads_whole_lines = false;                 // whether one of them reads whole columns or rows
   std::optional<std::vector<std::string>> cycle;  // the sorted cells left out, if any
   IdMap<uint32_t> index;                          // candidate index by id
   size_t formula_count = 0;                       // candidates holding a formula
@@ -428,6 +439,7 @@ class RecalcPass {
     c_.read_begin.assign(1, 0);
     c_.reads.clear();
     c_.read_hull.clear();
+    c_.reads_whole_lines = false;
     c_.steps.clear();
     c_.live_steps = 0;
     for (uint32_t i = 0; i < cells.size(); ++i) {
@@ -462,6 +474,7 @@ class RecalcPass {
     c.steps_begin = c.steps_end = 0;
     if (!tree) return;
     c.memoisable = memoisable(*tree, *s_.registry_, c_.max_row, c_.max_col);
+    if (!c_.reads_whole_lines && reads_whole_lines(*tree)) c_.reads_whole_lines = true;
     const size_t first = c_.steps.size();
     if (Evaluator::compile_scalar(*tree, c_.steps)) {
       c.steps_begin = uint32_t(first);
@@ -557,10 +570,10 @@ class RecalcPass {
   // Literals given to cells that had no input: each joins the plan as a cell that reads
   // nothing and that nothing reads, as the last candidate. A rebuilt plan would put it
   // before the formulas in `order`, but only the order among literals is ever followed
-  // (evaluate_literals), and there it is last either way. False, and the plan is rebuilt, when one
-  // might change more: it may be read by a formula, lies outside the bounds that whole
-  // columns and rows reach, or under a spill; or pins come after the inputs in candidate
-  // order; or the plan holds a cycle.
+  // (evaluate_literals), and there it is last either way. False, and the plan is rebuilt,
+  // when one might change more: it may be read by a formula, lies under a spill, or beyond
+  // the bounds while a formula reads whole columns or rows; or pins come after the inputs in
+  // candidate order; or the plan holds a cycle.
   bool take_added_literals() {
     added_.clear();
     if (s_.added_literals_.empty()) return true;
@@ -568,9 +581,15 @@ class RecalcPass {
     for (const std::string& id : s_.added_literals_) {
       const auto [key, input] = s_.inputs_.find_entry(id);
       const auto at = a1::canonical_position(id);
-      if (!key || c_.index.find(id) != c_.index.end() || !at || at->row >= c_.max_row ||
-          at->col >= c_.max_col || previous_.at(*at) || c_.read_hull.may_read(*at))
+      if (!key || c_.index.find(id) != c_.index.end() || !at || previous_.at(*at) ||
+          c_.read_hull.may_read(*at))
         return false;
+      // The bounds grow as a rebuilt plan's would; only whole columns and rows read them.
+      if (at->row >= c_.max_row || at->col >= c_.max_col) {
+        if (c_.reads_whole_lines) return false;
+        c_.max_row = std::max(c_.max_row, at->row + 1);
+        c_.max_col = std::max(c_.max_col, at->col + 1);
+      }
       const uint32_t i = uint32_t(c_.cells.size());
       Candidate& c = c_.cells.emplace_back();
       c.id = key;

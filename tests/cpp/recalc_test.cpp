@@ -61,6 +61,9 @@ TEST(Recalc, KeptPlansAgreeWithTheFullPass) {
       "sH1 =SUM(A:A)\nsA2 5\nsA3 6\nsD3 9\nsC4 q\nsD2 7\nsA9 3\nsZ9 1\nsE3 4\nsE3 \n"
       "sG4 =C4\nsC4 r\n",
       "pA1 1;2\nsB1 =SUM(A1:A3)\nsC2 5\nsC3 6\nsA3 7\n",
+      // A cell added beyond the bounds while no formula reads whole columns, then a formula
+      // edited into one that does.
+      "sA1 1\nsB1 2\nsD1 =SUM(Z1)\nsZ20 4\nsD1 =SUM(Z:Z)\nsZ30 5\n",
   };
   setenv("TABRIX_RECALC_CHECK", "1", 1);
   for (const char* script : scripts) {
