@@ -77,7 +77,7 @@ struct Candidate {
   const SharedArray* pin = nullptr;
   std::shared_ptr<const FormulaEntry> formula;
   // Whether the formula's result depends on nothing but the cells the graph says it reads
-  // (see `memoisable`), and the result of its last evaluation under this plan: nothing, the
+  // (see `tree_traits`), and the result of its last evaluation under this plan: nothing, the
   // value or failure the cell holds (a formula's cell is written by nothing else), or an
   // array placed from it.
   bool memoisable = false;
@@ -90,14 +90,23 @@ struct Candidate {
   bool scalar() const { return steps_end > steps_begin; }
 };
 
-// Whether a result is a function of the values a tree reads and nothing else, so that it
-// may be kept while they stay the same: every call is pure (`pure_call`) and no
-// range is too large to be a dependency (those read whatever the cells hold when they run).
+// What one walk over a tree tells the plan. `memoisable`: its result is a function of the
+// values it reads and nothing else, so that it may be kept while they stay the same: every
+// call is pure (`pure_call`) and no range is too large to be a dependency (those read
+// whatever the cells hold when they run). `whole_lines`: it reads whole columns or rows,
+// which reach as far as the bounds.
+struct TreeTraits {
+  bool memoisable = true;
+  bool whole_lines = false;
+};
+
 // Cannot fail.
-bool memoisable(const AstNode& tree, const Registry& registry, uint32_t max_row, uint32_t max_col) {
+TreeTraits tree_traits(const AstNode& tree, const Registry& registry, uint32_t max_row,
+                       uint32_t max_col) {
   // The cell count of a span between two 1-based positions, in either order.
   auto span = [](uint64_t a, uint64_t b) { return (a > b ? a - b : b - a) + 1; };
-  bool ok = true;
+  TreeTraits out;
+  bool& ok = out.memoisable;
   walk(tree, [&](const AstNode& n) {
     if (const auto* call = n.get_if<AstNode::FunctionCall>()) {
       if (!pure_call(call->name, registry)) ok = false;
@@ -107,24 +116,16 @@ bool memoisable(const AstNode& tree, const Registry& registry, uint32_t max_row,
               span(a1::column_number_bytes(r->start_col), a1::column_number_bytes(r->end_col))))
         ok = false;
     } else if (const auto* cr = n.get_if<AstNode::ColumnRange>()) {
+      out.whole_lines = true;
       if (exceeds_cell_limit(max_row, span(a1::column_number_bytes(cr->start_col),
                                            a1::column_number_bytes(cr->end_col))))
         ok = false;
     } else if (const auto* rr = n.get_if<AstNode::RowRange>()) {
+      out.whole_lines = true;
       if (exceeds_cell_limit(span(rr->start_row, rr->end_row), max_col)) ok = false;
     }
   });
-  return ok;
-}
-
-// Whether a tree reads whole columns or rows, which reach as far as the bounds. Cannot fail.
-bool reads_whole_lines(const AstNode& tree) {
-  bool found = false;
-  walk(tree, [&](const AstNode& n) {
-    const AstNode::Kind k = n.kind();
-    if (k == AstNode::Kind::ColumnRange || k == AstNode::Kind::RowRange) found = true;
-  });
-  return found;
+  return out;
 }
 
 // Results compare as values do: numbers by their bits, so that 0 and -0 differ.
@@ -473,8 +474,9 @@ class RecalcPass {
     c_.live_steps -= c.steps_end - c.steps_begin;
     c.steps_begin = c.steps_end = 0;
     if (!tree) return;
-    c.memoisable = memoisable(*tree, *s_.registry_, c_.max_row, c_.max_col);
-    if (!c_.reads_whole_lines && reads_whole_lines(*tree)) c_.reads_whole_lines = true;
+    const TreeTraits traits = tree_traits(*tree, *s_.registry_, c_.max_row, c_.max_col);
+    c.memoisable = traits.memoisable;
+    if (traits.whole_lines) c_.reads_whole_lines = true;
     const size_t first = c_.steps.size();
     if (Evaluator::compile_scalar(*tree, c_.steps)) {
       c.steps_begin = uint32_t(first);
