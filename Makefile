@@ -27,7 +27,7 @@ endif
 # Where pip puts console scripts (the `tabrix` command) for $(PY); read when a recipe runs.
 SCRIPTS = $$($(PY) -c 'import sysconfig; print(sysconfig.get_path("scripts"))')
 
-.PHONY: run test deps apt-deps fuzz-deps venv install cpp-test asan-test fuzz format bench docs-tables
+.PHONY: run test deps apt-deps fuzz-deps venv install cpp-test asan-test fuzz format bench docs-tables bench-venv
 
 run: deps install
 	$(SCRIPTS)/tabrix calc examples/budget.csv --name TAX_RATE=0.25
@@ -95,11 +95,25 @@ fuzz: deps fuzz-deps
 	cmake --build build/fuzz -j$(JOBS)
 	FUZZ_SEED=$(FUZZ_SEED) tests/fuzz/run.sh $(FUZZ_SECONDS)
 
-# The recalculation workloads on a release build, beside IronCalc when it is installed
-# (`pip install ironcalc`; it is never a dependency of tabrix).
+# Every benchmark table on a release build: recalculation, per-call cost, memory per cell and
+# the standard pack's lookups. The peers (IronCalc, openpyxl) are never dependencies of tabrix:
+# they live in a separate environment, made by `make bench-venv BENCH_VENV=dir`; with
+# BENCH_VENV set, `make bench` installs tabrix there and runs the tables beside them.
+BENCH_VENV ?=
+BENCH_PY = $(if $(BENCH_VENV),$(BENCH_VENV)/bin/python,$(PY))
+BENCH_FILES := bench/bench_recalc.py bench/bench_calls.py bench/bench_memory.py bench/bench_standard.py \
+  bench/bench_what_if.py
+
 bench: deps install
-	$(PY) bench/bench_recalc.py
-	$(PY) bench/bench_what_if.py
+ifneq ($(BENCH_VENV),)
+	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(BENCH_PY) -m pip install -q --no-build-isolation .
+endif
+	@for f in $(BENCH_FILES); do echo "== $$f"; $(BENCH_PY) $$f || exit 1; echo; done
+
+bench-venv:
+	test -n "$(BENCH_VENV)" || { echo "set BENCH_VENV=dir"; exit 1; }
+	$(PYTHON) -m venv $(BENCH_VENV)
+	$(BENCH_VENV)/bin/python -m pip install -q ironcalc openpyxl scikit-build-core
 
 format:
 	clang-format -i src/*/*.h src/*/*.cpp tests/cpp/*.cpp tests/fuzz/*.h tests/fuzz/*.cpp

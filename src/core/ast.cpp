@@ -6,17 +6,64 @@
 
 namespace tabrix {
 
+namespace {
+
+// The work list of the destructor: a stack of detached nodes that keeps its first entries in
+// a plain array (left uninitialised), so that destroying an ordinary formula's tree allocates
+// nothing. It owns what it holds until it is popped.
+class DetachedNodes {
+ public:
+  DetachedNodes() = default;
+  DetachedNodes(const DetachedNodes&) = delete;
+  DetachedNodes& operator=(const DetachedNodes&) = delete;
+  ~DetachedNodes() {
+    while (!empty()) pop();
+  }
+  void push(AstPtr node) {
+    if (size_ < kInPlace)
+      in_place_[size_++] = node.release();
+    else
+      more_.push_back(std::move(node));
+  }
+  AstPtr pop() {
+    if (!more_.empty()) {
+      AstPtr node = std::move(more_.back());
+      more_.pop_back();
+      return node;
+    }
+    return AstPtr(in_place_[--size_]);
+  }
+  bool empty() const { return size_ == 0 && more_.empty(); }
+
+ private:
+  static constexpr size_t kInPlace = 16;
+  AstNode* in_place_[kInPlace];
+  size_t size_ = 0;
+  std::vector<AstPtr> more_;
+};
+
+}  // namespace
+
 AstNode::~AstNode() {
+  switch (kind()) {
+    case Kind::BinaryOp:
+    case Kind::Compare:
+    case Kind::UnaryOp:
+    case Kind::FunctionCall:
+    case Kind::ArrayLiteral:
+      break;
+    default:
+      return;  // a leaf owns no node
+  }
   // Children are moved onto a work list before their owner dies, so every destructor that
   // runs below finds its own child slots already empty and returns without recursing.
-  std::vector<AstPtr> pending;
+  DetachedNodes pending;
   auto detach = [&](AstPtr& c) {
-    if (c) pending.push_back(std::move(c));
+    if (c) pending.push(std::move(c));
   };
   for_each_child(*this, detach);
   while (!pending.empty()) {
-    AstPtr n = std::move(pending.back());
-    pending.pop_back();
+    AstPtr n = pending.pop();
     for_each_child(*n, detach);
   }
 }

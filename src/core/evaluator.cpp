@@ -65,6 +65,9 @@ Result<CellValue, FormulaError> Evaluator::evaluate(std::string_view text) {
   if (!text.starts_with('=')) return classify_literal(text, *registry_);
   auto tree = Parser::parse(text);
   if (!tree) return fail(parse_failure(std::move(tree.error())));
+  // A formula of single values gives its value as it is, without an array around it.
+  scalar_steps_.clear();
+  if (compile_scalar(*tree, scalar_steps_)) return run_scalar(scalar_steps_);
   auto array = eval_node(*tree);
   if (!array) return fail(std::move(array.error()));
   return array->first();

@@ -1,5 +1,7 @@
 #include "core/lexer.h"
 
+#include <algorithm>
+
 #include "core/ascii.h"
 #include "core/operator_table.h"
 #include "core/unicode.h"
@@ -159,27 +161,24 @@ Result<Token, std::string> Lexer::read_identifier() {
     marker = true;
     advance_ascii();
   }
-  std::string value;
-  while (is_ascii_letter(peek())) {
-    value += ascii_upper(peek());
-    advance_ascii();
-  }
+  // The extent is measured first and the value built in one piece, upper-cased: every
+  // identifier character is ASCII, so bytes and code points agree.
+  const size_t letters_at = byte_;
+  while (is_ascii_letter(peek())) advance_ascii();
+  const size_t letters = byte_ - letters_at;
   if (peek() == '$' && is_ascii_digit(peek(1))) {
     marker = true;
     advance_ascii();
   }
-  size_t digits = 0;
-  while (is_ascii_digit(peek())) {
-    value += peek();
-    advance_ascii();
-    ++digits;
-  }
-  size_t tail = 0;
-  while (is_tail_char(peek())) {
-    value += ascii_upper(peek());
-    advance_ascii();
-    ++tail;
-  }
+  const size_t digits_at = byte_;
+  while (is_ascii_digit(peek())) advance_ascii();
+  const size_t digits = byte_ - digits_at;
+  while (is_tail_char(peek())) advance_ascii();
+  const size_t tail = byte_ - digits_at - digits;
+  std::string value;
+  value.reserve(letters + digits + tail);
+  for (char c : std::string_view(text_).substr(letters_at, letters)) value += ascii_upper(c);
+  for (char c : std::string_view(text_).substr(digits_at, digits + tail)) value += ascii_upper(c);
   TokenType type;
   if (digits > 0 && tail == 0) {
     type = TokenType::CellRef;
@@ -193,8 +192,14 @@ Result<Token, std::string> Lexer::read_identifier() {
   return Token{std::move(value), start_cp, cp_ - start_cp, type};
 }
 
+// Room for the tokens of a typical formula, reserved at once instead of grown step by step.
+size_t Lexer::expected_tokens() const {
+  return std::min<size_t>(text_.size() / 2 + 2, 64);
+}
+
 Result<std::vector<Token>, std::string> Lexer::tokenize() {
   std::vector<Token> tokens;
+  tokens.reserve(expected_tokens());
   for (;;) {
     auto t = next_token();
     if (!t) return fail(std::move(t.error()));
@@ -207,6 +212,7 @@ Result<std::vector<Token>, std::string> Lexer::tokenize() {
 
 PartialTokens Lexer::tokenize_partial() {
   PartialTokens out;
+  out.tokens.reserve(expected_tokens());
   byte_ = cp_ = 0;
   for (;;) {
     skip_white_space();

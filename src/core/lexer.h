@@ -105,6 +105,7 @@ class Lexer {
   Result<Token, std::string> read_identifier();
   std::string unexpected_character() const;
   Token single(TokenType type, size_t length);
+  size_t expected_tokens() const;
 
   std::string text_;
   size_t byte_ = 0;  // byte offset of the current position

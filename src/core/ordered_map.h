@@ -65,6 +65,15 @@ class OrderedMap {
     return it == index_.end() ? nullptr : &*slots_[it->second].value;
   }
   bool contains(std::string_view key) const { return index_.find(key) != index_.end(); }
+  // The stored key and value of a present key; nulls when it is absent.
+  std::pair<const std::string*, const V*> find_entry(std::string_view key) const {
+    auto it = index_.find(key);
+    if (it == index_.end()) return {nullptr, nullptr};
+    const Slot& slot = slots_[it->second];
+    return {&slot.key, &*slot.value};
+  }
+  // Whether a new key would move the entries (pointers to keys and values would go stale).
+  bool full() const { return slots_.size() == slots_.capacity(); }
 
   // Makes room for `n` entries in all, so that filling the map does not move it. Returns
   // whether the entries moved (pointers to keys and values are then stale). Cannot fail

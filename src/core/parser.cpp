@@ -139,20 +139,31 @@ const OperatorInfo* Parser::operator_here() const {
 // every level left-associative. The trees are those of the recursive rules of the grammar,
 // but chains of any length are built by the loop.
 Parser::Parsed Parser::parse_operator_chain(AstPtr first) {
-  std::vector<AstPtr> operands;
-  std::vector<Operator> pending;
-  operands.push_back(std::move(first));
+  // A nested chain (inside parentheses or arguments) runs above the heights of the chains
+  // that enclose it and leaves them as it found them, on success and on failure alike.
+  const size_t operands_base = operands_.size(), pending_base = pending_.size();
+  auto unwind = [&] {
+    operands_.resize(operands_base);
+    pending_.resize(pending_base);
+  };
+  operands_.push_back(std::move(first));
   while (const OperatorInfo* op = operator_here()) {
-    while (!pending.empty() && operator_info(pending.back()).precedence >= op->precedence)
-      reduce(operands, pending);
-    pending.push_back(op->op);
+    while (pending_.size() > pending_base &&
+           operator_info(pending_.back()).precedence >= op->precedence)
+      reduce(operands_, pending_);
+    pending_.push_back(op->op);
     ++pos_;
     Parsed operand = parse_unary();
-    if (!operand) return operand;
-    operands.push_back(std::move(*operand));
+    if (!operand) {
+      unwind();
+      return operand;
+    }
+    operands_.push_back(std::move(*operand));
   }
-  while (!pending.empty()) reduce(operands, pending);
-  return std::move(operands.back());
+  while (pending_.size() > pending_base) reduce(operands_, pending_);
+  AstPtr out = std::move(operands_.back());
+  unwind();
+  return out;
 }
 
 // unary := ("+" | "-") unary | primary. The signs are read by a loop and applied innermost

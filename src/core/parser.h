@@ -110,6 +110,10 @@ class Parser {
   std::vector<Token> tokens_;
   size_t pos_ = 0;
   size_t depth_ = 0;  // active `parse_expression` calls
+  // The operand and operator stacks of `parse_operator_chain`, shared by nested chains (each
+  // works above the heights it found), so that a parse allocates them once.
+  std::vector<AstPtr> operands_;
+  std::vector<Operator> pending_;
 };
 
 }  // namespace tabrix

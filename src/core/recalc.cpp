@@ -72,7 +72,7 @@ struct Candidate {
   const SharedArray* pin = nullptr;
   std::shared_ptr<const FormulaEntry> formula;
   // Whether the formula's result depends on nothing but the cells the graph says it reads
-  // (see `memoisable`), and the result of its last evaluation under this plan: nothing, the
+  // (see `tree_traits`), and the result of its last evaluation under this plan: nothing, the
   // value or failure the cell holds (a formula's cell is written by nothing else), or an
   // array placed from it.
   bool memoisable = false;
@@ -85,39 +85,44 @@ struct Candidate {
   bool scalar() const { return steps_end > steps_begin; }
 };
 
-// Whether a tree reads a range too large to be a dependency: such a range reads whatever its
-// cells hold when the formula runs. Cannot fail.
-bool reads_uncounted_range(const AstNode& tree, uint32_t max_row, uint32_t max_col) {
+// What one walk over a tree tells the plan. `pure`: every call is pure (`pure_call`).
+// `uncounted_range`: it reads a range too large to be a dependency, which reads whatever its
+// cells hold when the formula runs. `whole_lines`: it reads whole columns or rows, which
+// reach as far as the bounds. Its result may be kept while the values it reads stay the same
+// (`memoisable`) when it is pure and reads no uncounted range.
+struct TreeTraits {
+  bool pure = true;
+  bool uncounted_range = false;
+  bool whole_lines = false;
+  bool memoisable() const { return pure && !uncounted_range; }
+};
+
+// Cannot fail.
+TreeTraits tree_traits(const AstNode& tree, const Registry& registry, uint32_t max_row,
+                       uint32_t max_col) {
   // The cell count of a span between two 1-based positions, in either order.
   auto span = [](uint64_t a, uint64_t b) { return (a > b ? a - b : b - a) + 1; };
-  bool found = false;
+  TreeTraits out;
+  bool& found = out.uncounted_range;
   walk(tree, [&](const AstNode& n) {
-    if (const auto* r = n.get_if<AstNode::Range>()) {
+    if (const auto* call = n.get_if<AstNode::FunctionCall>()) {
+      if (!pure_call(call->name, registry)) out.pure = false;
+    } else if (const auto* r = n.get_if<AstNode::Range>()) {
       if (exceeds_cell_limit(
               span(r->start_row, r->end_row),
               span(a1::column_number_bytes(r->start_col), a1::column_number_bytes(r->end_col))))
         found = true;
     } else if (const auto* cr = n.get_if<AstNode::ColumnRange>()) {
+      out.whole_lines = true;
       if (exceeds_cell_limit(max_row, span(a1::column_number_bytes(cr->start_col),
                                            a1::column_number_bytes(cr->end_col))))
         found = true;
     } else if (const auto* rr = n.get_if<AstNode::RowRange>()) {
+      out.whole_lines = true;
       if (exceeds_cell_limit(span(rr->start_row, rr->end_row), max_col)) found = true;
     }
   });
-  return found;
-}
-
-// Whether a result is a function of the values a tree reads and nothing else, so that it
-// may be kept while they stay the same: every call is pure (`pure_call`) and no range is too
-// large to be a dependency. Cannot fail.
-bool memoisable(const AstNode& tree, const Registry& registry, uint32_t max_row, uint32_t max_col) {
-  bool pure = true;
-  walk(tree, [&](const AstNode& n) {
-    if (const auto* call = n.get_if<AstNode::FunctionCall>())
-      if (!pure_call(call->name, registry)) pure = false;
-  });
-  return pure && !reads_uncounted_range(tree, max_row, max_col);
+  return out;
 }
 
 bool identical_array(const ArrayValue& a, const ArrayValue& b) {
@@ -134,6 +139,45 @@ FormulaResult evaluate_tree(Evaluator& evaluator, const AstNode& tree) {
   if (result->rows == 1 && result->cols == 1) return std::move(result->data[0]);
   return SharedArray(std::make_shared<const ArrayValue>(std::move(*result)));
 }
+
+// The cells the formulas of a plan may read, as a hull per column (the rows from the first to
+// the last read there) and wide rectangles as they are: a cell outside all of them is read by
+// none. A superset is safe; it only sends more new cells through a rebuilt plan.
+class ReadHull {
+ public:
+  void clear() {
+    columns_.clear();
+    wide_.clear();
+  }
+  // A 1-based rectangle, corners in order.
+  void add(const dag::CellRect& r) {
+    if (r.last_col - r.first_col >= kWide) {
+      wide_.push_back(r);
+      return;
+    }
+    for (uint32_t col = r.first_col; col <= r.last_col; ++col) {
+      auto [it, added] = columns_.try_emplace(col, r.first_row, r.last_row);
+      if (added) continue;
+      auto& [first, last] = it.value();
+      first = std::min(first, r.first_row);
+      last = std::max(last, r.last_row);
+    }
+  }
+  bool may_read(CellCoord at) const {
+    const uint32_t row = at.row + 1, col = at.col + 1;
+    if (auto it = columns_.find(col);
+        it != columns_.end() && it->second.first <= row && row <= it->second.second)
+      return true;
+    return std::any_of(wide_.begin(), wide_.end(), [&](const dag::CellRect& r) {
+      return r.first_row <= row && row <= r.last_row && r.first_col <= col && col <= r.last_col;
+    });
+  }
+
+ private:
+  static constexpr uint32_t kWide = 16;
+  tsl::robin_map<uint32_t, std::pair<uint32_t, uint32_t>> columns_;
+  std::vector<dag::CellRect> wide_;
+};
 
 }  // namespace
 
@@ -153,6 +197,11 @@ struct RecalcCache {
   // inputs in their order, then pins without an input.
   std::vector<Candidate> cells;
   std::vector<uint32_t> order;
+  // The formulas and pins of `order`, in that order: a pass walks these, so that the
+  // literals, settled before every formula, cost it nothing.
+  std::vector<uint32_t> formula_order;
+  ReadHull read_hull;                             // what the formulas of the plan may read
+  bool reads_whole_lines = false;                 // whether one of them reads whole columns or rows
   std::optional<std::vector<std::string>> cycle;  // the sorted cells left out, if any
   IdMap<uint32_t> index;                          // candidate index by id
   size_t formula_count = 0;                       // candidates holding a formula
@@ -170,6 +219,11 @@ struct RecalcCache {
   // `stamped` (that pass completed).
   std::vector<uint32_t> stamps;
   bool stamped = false;
+  // Per candidate, whether its value differs from the last pass's; false between passes
+  // except at the candidates of `changed_list`, which the next pass resets first. Kept here
+  // so that a pass over a plan that holds touches only the cells it evaluates.
+  std::vector<bool> changed;
+  std::vector<uint32_t> changed_list;
   PositionIndex positions;  // 1 + candidate index, for canonical ids
 };
 
@@ -197,8 +251,11 @@ class RecalcPass::Impl {
     // result then stands only where every cell it read had its last value when it was made
     // (see `reads_settled`).
     rerouted_ = same_structure && !plan_holds_ && c_.stamped && s_.formula_edits.empty() &&
-                s_.literal_edits.empty();
-    prev_stamps_ = std::move(c_.stamps);
+                s_.literal_edits.empty() && s_.added_literals.empty();
+    // A pass over a plan that holds stamps every formula as the last completed pass did, so
+    // the stamps stay and are rewritten in place; they are read only after a reroute.
+    was_stamped_ = c_.stamped;
+    if (rerouted_) prev_stamps_ = std::move(c_.stamps);
     c_.stamped = false;
     if (!plan_holds_) {
       c_.planned = false;
@@ -206,15 +263,18 @@ class RecalcPass::Impl {
       compute_bounds();
     }
     reset_spills();
-    // (The regions the plan was routed by are still those of the sheet before the reset, and
-    // the bounds depend on ids only, so a plan that a formula edit breaks is rebuilt as is.)
-    if (plan_holds_ &&
-        !((s_.formula_edits.empty() || carry_formula_edits()) && mark_literal_edits())) {
+    // (The regions the plan was routed by are still those of the sheet before the reset, so a
+    // plan that an edit breaks is rebuilt with them; the bounds depend on ids only, which only
+    // an added cell changes.)
+    if (plan_holds_ && !((s_.formula_edits.empty() || carry_formula_edits()) &&
+                         take_added_literals() && mark_literal_edits())) {
       plan_holds_ = false;
       c_.planned = false;
+      compute_bounds();  // an added cell may lie beyond them
     }
     s_.formula_edits.clear();
     s_.literal_edits.clear();
+    s_.added_literals.clear();
     if (!plan_holds_) {
       if (!rerouted_) {
         build_candidates();
@@ -233,10 +293,13 @@ class RecalcPass::Impl {
     // registered type is native: a handler written in Python may be asked about any value,
     // so then every formula is evaluated again, as the Python side can observe.
     reuse_ = (plan_holds_ || rerouted_) && s_.registry->types_native();
-    changed_.assign(c_.cells.size(), !reuse_);
+    reset_changed(plan_holds_);
     // A pass that fails half-way leaves results that no later pass may trust.
     c_.planned = false;
-    c_.stamps.assign(c_.cells.size(), 0);
+    if (!plan_holds_ || !was_stamped_ || c_.stamps.size() != c_.cells.size()) {
+      c_.stamps.reserve(c_.cells.capacity());
+      c_.stamps.assign(c_.cells.size(), 0);
+    }
     evaluate_literals();
     evaluate_formulas();
     c_.planned = true;
@@ -283,14 +346,17 @@ class RecalcPass::Impl {
 
   // Candidates, numbered first so that the later stages address cells by index.
   void build_candidates() {
-    // Every candidate gets a value: room for them all before the first pass fills the map.
-    s_.values.reserve(s_.inputs.size() + s_.pins.size());
+    // Every candidate gets a value: room for them all before the first pass fills the map,
+    // and to spare for the literals added over the plan (take_added_literals), so that the
+    // first of them moves nothing.
+    const size_t count = s_.inputs.size() + s_.pins.size(), room = count + count / 4;
+    s_.values.reserve(room);
     std::vector<Candidate>& cells = c_.cells;
     cells.clear();
     IdMap<uint32_t>& index = c_.index;
     index.clear();
-    cells.reserve(s_.inputs.size() + s_.pins.size());
-    index.reserve(cells.capacity());
+    cells.reserve(room);
+    index.reserve(room);
     auto add = [&](const std::string& id, const std::string* input) {
       index.emplace(id, uint32_t(cells.size()));
       Candidate& c = cells.emplace_back();
@@ -365,6 +431,8 @@ class RecalcPass::Impl {
     DependencyGraph graph(uint32_t(cells.size()));
     c_.read_begin.assign(1, 0);
     c_.reads.clear();
+    c_.read_hull.clear();
+    c_.reads_whole_lines = false;
     c_.steps.clear();
     c_.live_steps = 0;
     for (uint32_t i = 0; i < cells.size(); ++i) {
@@ -377,6 +445,11 @@ class RecalcPass::Impl {
     for (const SpillRegion& r : c_.routed_by) c_.routed_regions.emplace(r.anchor, r);
     DependencyGraph::Order sorted = graph.sort();
     c_.order = std::move(sorted.order);
+    c_.order.reserve(cells.capacity());  // room for added literals, as for the cells
+    c_.read_begin.reserve(cells.capacity() + 1);
+    c_.formula_order.clear();
+    for (uint32_t i : c_.order)
+      if (cells[i].pin || cells[i].formula) c_.formula_order.push_back(i);
     c_.cycle.reset();
     if (sorted.left_out.empty()) return;
     std::vector<std::string> left_out;
@@ -393,7 +466,9 @@ class RecalcPass::Impl {
     c_.live_steps -= c.steps_end - c.steps_begin;
     c.steps_begin = c.steps_end = 0;
     if (!tree) return;
-    c.memoisable = memoisable(*tree, *s_.registry, c_.max_row, c_.max_col);
+    const TreeTraits traits = tree_traits(*tree, *s_.registry, c_.max_row, c_.max_col);
+    c.memoisable = traits.memoisable();
+    if (traits.whole_lines) c_.reads_whole_lines = true;
     const size_t first = c_.steps.size();
     if (Evaluator::compile_scalar(*tree, c_.steps)) {
       c.steps_begin = uint32_t(first);
@@ -401,8 +476,16 @@ class RecalcPass::Impl {
       c_.live_steps += c.steps_end - c.steps_begin;
     }
     dag::for_each_read(
-        *tree, c_.max_row, c_.max_col, [&](const std::string& id) { read_id(id, out); },
-        [&](const dag::CellRect& r) { read_rect(r, out); });
+        *tree, c_.max_row, c_.max_col,
+        [&](const std::string& id) {
+          if (const auto at = a1::canonical_position(id))
+            c_.read_hull.add({at->row + 1, at->row + 1, at->col + 1, at->col + 1});
+          read_id(id, out);
+        },
+        [&](const dag::CellRect& r) {
+          c_.read_hull.add(r);
+          read_rect(r, out);
+        });
   }
 
   // The candidate a cell id names, or the anchor of the previous spill that wrote it.
@@ -478,9 +561,49 @@ class RecalcPass::Impl {
     return !formula_table_outgrown() && c_.steps.size() <= 2 * c_.live_steps + 4096;
   }
 
-  // Literals edited since the last pass; false when one is not a cell of the plan.
+  // Literals given to cells that had no input: each joins the plan as a cell that reads
+  // nothing and that nothing reads, as the last candidate. A rebuilt plan would put it
+  // before the formulas in `order`, but only the order among literals is ever followed
+  // (evaluate_literals), and there it is last either way. False, and the plan is rebuilt,
+  // when one might change more: it may be read by a formula, lies under a spill, or beyond
+  // the bounds while a formula reads whole columns or rows; or pins come after the inputs in
+  // candidate order; or the plan holds a cycle.
+  bool take_added_literals() {
+    added_.clear();
+    if (s_.added_literals.empty()) return true;
+    if (!s_.pins.empty() || c_.cycle) return false;
+    for (const std::string& id : s_.added_literals) {
+      const auto [key, input] = s_.inputs.find_entry(id);
+      const auto at = a1::canonical_position(id);
+      if (!key || c_.index.find(id) != c_.index.end() || !at || previous_.at(*at) ||
+          c_.read_hull.may_read(*at))
+        return false;
+      // The bounds grow as a rebuilt plan's would; only whole columns and rows read them.
+      if (at->row >= c_.max_row || at->col >= c_.max_col) {
+        if (c_.reads_whole_lines) return false;
+        c_.max_row = std::max(c_.max_row, at->row + 1);
+        c_.max_col = std::max(c_.max_col, at->col + 1);
+      }
+      const uint32_t i = uint32_t(c_.cells.size());
+      Candidate& c = c_.cells.emplace_back();
+      c.id = key;
+      c.at = at;
+      c.input = input;
+      c_.index.emplace(*key, i);
+      c_.positions.set(*at, i + 1);
+      c_.blocking_inputs.add(*at);
+      c_.read_begin.push_back(c_.read_begin.back());
+      c_.order.push_back(i);
+      c_.stamps.push_back(0);
+      c_.changed.push_back(false);
+      added_.push_back(i);
+    }
+    return true;
+  }
+
+  // Literals edited or added since the last pass; false when one is not a cell of the plan.
   bool mark_literal_edits() {
-    stale_literals_.clear();
+    stale_literals_.assign(added_.begin(), added_.end());
     for (const std::string& id : s_.literal_edits) {
       auto it = c_.index.find(id);
       if (it == c_.index.end()) return false;
@@ -551,10 +674,29 @@ class RecalcPass::Impl {
     const Candidate& c = c_.cells[i];
     if (reuse_) {
       const CellValue* old = s_.values.find(*c.id, c.at);
-      changed_[i] = !old || !identical_value(*old, value);
-      if (!changed_[i]) return;  // the cell holds this value already
+      const bool changed = !old || !identical_value(*old, value);
+      mark_changed(i, changed);
+      if (!changed) return;  // the cell holds this value already
     }
     s_.values.set(*c.id, c.at, std::move(value));
+  }
+
+  // Whether values changed is asked only while results are reused, and then every cell
+  // starts unchanged: the flags of the last pass are cleared where they were set, or all of
+  // them afresh over a new plan.
+  void reset_changed(bool plan_holds) {
+    if (!plan_holds || c_.changed.size() != c_.cells.size()) {
+      c_.changed.reserve(c_.cells.capacity());
+      c_.changed.assign(c_.cells.size(), false);
+    } else {
+      for (uint32_t i : c_.changed_list) c_.changed[i] = false;
+    }
+    c_.changed_list.clear();
+  }
+
+  void mark_changed(uint32_t i, bool changed) {
+    if (changed && !c_.changed[i]) c_.changed_list.push_back(i);
+    c_.changed[i] = changed;
   }
 
   // Formulas: formulas and pins in order; array results are placed (and may spill). A
@@ -580,10 +722,9 @@ class RecalcPass::Impl {
         evaluator.forget_ranges_meeting(regions[k].origin, regions[k].rows, regions[k].cols);
       regions_seen = regions.size();
     };
-    for (uint32_t i : c_.order) {
+    for (uint32_t i : c_.formula_order) {
       note_writes();
       Candidate& c = c_.cells[i];
-      if (!c.pin && !c.formula) continue;  // a literal, settled before every formula
       written = c.at;
       c_.stamps[i] = ++stamp;
       if (c.pin) {
@@ -608,7 +749,7 @@ class RecalcPass::Impl {
         result = c.kept_array;
       } else {
         result = c.scalar() ? run_steps(evaluator, c) : evaluate_tree(evaluator, *tree);
-        changed_[i] = !same_as_kept(c, result);
+        mark_changed(i, !same_as_kept(c, result));
         c.kept = Candidate::Kept::Nothing;
         c.kept_array.reset();
         if (c.memoisable) {
@@ -617,7 +758,7 @@ class RecalcPass::Impl {
           if (array) c.kept_array = *array;
         }
         // A value or failure the cell holds already is not written again.
-        if (!changed_[i] && !std::holds_alternative<SharedArray>(result)) continue;
+        if (!c_.changed[i] && !std::holds_alternative<SharedArray>(result)) continue;
       }
       if (auto* value = std::get_if<CellValue>(&result)) {
         place_value(s_.values, s_.spill, *c.id, c.at, std::move(*value));
@@ -670,7 +811,7 @@ class RecalcPass::Impl {
 
   bool reads_changed(uint32_t i) const {
     for (uint32_t k = c_.read_begin[i]; k < c_.read_begin[i + 1]; ++k)
-      if (changed_[c_.reads[k]]) return true;
+      if (c_.changed[c_.reads[k]]) return true;
     return false;
   }
 
@@ -688,6 +829,8 @@ class RecalcPass::Impl {
   RecalcCache& c_;
   // The plan of the last pass holds for this one as it is (see plan()).
   bool plan_holds_ = false;
+  // The pass before completed and stamped its formulas (see plan()).
+  bool was_stamped_ = false;
   PlacedSpills previous_;                         // the regions of the pass before
   std::vector<const PlacedSpills::Region*> met_;  // scratch of read_rect
   // Whether kept results may stand in for evaluations.
@@ -695,8 +838,8 @@ class RecalcPass::Impl {
   // Only the spill regions moved since the last pass (see plan()).
   bool rerouted_ = false;
   std::vector<uint32_t> prev_stamps_;     // the stamps of the pass before
-  std::vector<bool> changed_;             // per candidate: its value differs from the last pass's
   std::vector<uint32_t> stale_literals_;  // edited literals (mark_literal_edits)
+  std::vector<uint32_t> added_;           // literals added over the plan (take_added_literals)
 };
 
 std::shared_ptr<RecalcCache> make_recalc_cache() {
@@ -723,7 +866,7 @@ SheetStatus Sheet::run_passes(bool full, int& passes) {
     // The full pass derives everything afresh, as if nothing had been kept.
     RecalcCache fresh;
     RecalcPass pass(RecalcSheet{inputs_, typed_, names_, pins_, registry_, structure_version_,
-                                formula_edits_, literal_edits_, values_, spill_},
+                                formula_edits_, literal_edits_, added_literals_, values_, spill_},
                     full ? fresh : *recalc_cache_);
     if (auto cycle = pass.plan()) return SheetError::cycle(std::move(*cycle));
     pass.run();
@@ -801,9 +944,10 @@ struct ScenarioCone::State {
   State(Sheet& s, RecalcCache& c)
       : sheet(s),
         cache(c),
-        pass(RecalcSheet{s.inputs_, s.typed_, s.names_, s.pins_, s.registry_, s.structure_version_,
-                         s.formula_edits_, s.literal_edits_, s.values_, s.spill_},
-             c) {}
+        pass(
+            RecalcSheet{s.inputs_, s.typed_, s.names_, s.pins_, s.registry_, s.structure_version_,
+                        s.formula_edits_, s.literal_edits_, s.added_literals_, s.values_, s.spill_},
+            c) {}
   Sheet& sheet;
   RecalcCache& cache;
   RecalcPass::Impl pass;  // runs compiled steps over the plan
@@ -835,8 +979,8 @@ std::unique_ptr<ScenarioCone> ScenarioCone::make(Sheet& s, std::span<const std::
   // The plan must be the one the last pass completed with, for the sheet as it is.
   if (!c || !c->planned || !c->stamped || c->cycle || c->structure != s.structure_version_ ||
       c->registry_version != s.registry_->version() || !s.formula_edits_.empty() ||
-      !s.literal_edits_.empty() || !same_regions(c->routed_by, s.spill_.regions) ||
-      !s.registry_->types_native())
+      !s.literal_edits_.empty() || !s.added_literals_.empty() ||
+      !same_regions(c->routed_by, s.spill_.regions) || !s.registry_->types_native())
     return nullptr;
   auto state = std::make_unique<State>(s, *c);
   const size_t n = c->cells.size();
@@ -878,7 +1022,8 @@ std::unique_ptr<ScenarioCone> ScenarioCone::make(Sheet& s, std::span<const std::
     const Candidate& cell = c->cells[*i];
     // A range too large to be a dependency reads cells the graph does not name.
     if (is_tree(cell) &&
-        reads_uncounted_range(std::get<AstNode>(*cell.formula), c->max_row, c->max_col))
+        tree_traits(std::get<AstNode>(*cell.formula), *s.registry_, c->max_row, c->max_col)
+            .uncounted_range)
       return nullptr;
     for (uint32_t r : reads(*i)) needed[r] = true;
   }

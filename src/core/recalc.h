@@ -51,6 +51,8 @@ struct RecalcSheet {
   // by another formula text, and cells whose literal text or typed value was replaced.
   std::vector<std::string>& formula_edits;
   std::vector<std::string>& literal_edits;
+  // Cells that had no input and were given a literal; they may join a plan that holds.
+  std::vector<std::string>& added_literals;
   // Written.
   CellValues& values;
   SpillState& spill;

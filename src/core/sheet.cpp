@@ -25,7 +25,13 @@ void Sheet::apply_raw(const std::string& id, const std::string& raw) {
   const bool was_typed = !typed_.empty() && typed_.erase(id);
   // Only one literal text replacing another leaves the plan of recalculation as it was.
   const std::string* old = inputs_.find(id);
-  if (was_typed || !old || raw.empty() || is_formula_text(*old) != is_formula_text(raw))
+  // A new literal is noted for the plan to take in, unless it would move the inputs or comes
+  // with so many others (a load) that a new plan is the cheaper way.
+  constexpr size_t kMaxAddedLiterals = 256;
+  if (!was_typed && !old && !raw.empty() && !is_formula_text(raw) && !inputs_.full() &&
+      added_literals_.size() < kMaxAddedLiterals)
+    added_literals_.push_back(id);
+  else if (was_typed || !old || raw.empty() || is_formula_text(*old) != is_formula_text(raw))
     structure_changed();
   else if (*old != raw)
     (is_formula_text(raw) ? formula_edits_ : literal_edits_).push_back(id);
@@ -40,7 +46,10 @@ void Sheet::apply_raw(const std::string& id, const std::string& raw) {
 SheetStatus Sheet::set_cells(const std::vector<std::pair<std::string, std::string>>& changes) {
   // A large batch of new cells is stored without moving the map as it grows.
   // The recalculation plan points into the map: moving it changes the structure.
-  if (changes.size() > 64 && inputs_.reserve(inputs_.size() + changes.size())) structure_changed();
+  // Room to spare is left too, so that the cells added after a large load do not move it.
+  if (changes.size() > 64 &&
+      inputs_.reserve(inputs_.size() + changes.size() + (inputs_.size() + changes.size()) / 4))
+    structure_changed();
   for (const auto& [id, raw] : changes) apply_raw(id, raw);
   return recalculate();
 }

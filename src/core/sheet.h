@@ -157,6 +157,10 @@ class Sheet {
   // Cells whose literal text or typed value was replaced since the last pass; a pass over a
   // plan that holds classifies only these literals again.
   std::vector<std::string> literal_edits_;
+  // Cells that got a literal text and had no input before, added since the last pass without
+  // moving the inputs; a pass over a plan that holds may take them in as cells no formula
+  // reads.
+  std::vector<std::string> added_literals_;
   // Set by the environment variable TABRIX_RECALC_CHECK (any value but "" and "0") when the
   // sheet is made: every recalculation also runs the full pass on a copy and throws
   // std::logic_error when the two disagree. For tests and fuzzing only.

@@ -144,13 +144,14 @@ PyObject* completion_to_py(const CompletionList& list) {
   return dict.release();
 }
 
-// The kind texts as str objects, made once per call and shared by every span dict.
-Ref span_to_py(const TokenSpan& span, const Ref (&kinds)[kTokenSpanKindCount]) {
+// {"start": int, "end": int, "kind": str}, the kind being the module's interned text.
+Ref span_to_py(const TokenSpan& span, const ModuleState& state) {
   Ref dict = Ref::steal(PyDict_New());
   if (!dict) return dict;
-  if (!set_item(dict.get(), Key::Start, size_to_py(span.start)) ||
-      !set_item(dict.get(), Key::End, size_to_py(span.end)) ||
-      !set_item(dict.get(), Key::Kind, kinds[size_t(span.kind)]))
+  PyObject* d = dict.get();
+  if (!set_item(d, state, Key::Start, size_to_py(span.start).get()) ||
+      !set_item(d, state, Key::End, size_to_py(span.end).get()) ||
+      !set_item(d, state, Key::Kind, state.token_kinds[size_t(span.kind)]))
     return Ref();
   return dict;
 }
@@ -162,13 +163,10 @@ PyObject* formula_tokens_impl(PyObject*, PyObject* const* args, Py_ssize_t nargs
   if (!a.bind(args, nargs, kw)) return nullptr;
   auto formula = to_formula(a[0]);
   if (!formula) return nullptr;
+  const ModuleState* state = live_state();
+  if (!state) return nullptr;
   const std::vector<TokenSpan> spans = formula_tokens(formula->text);
-  Ref kinds[kTokenSpanKindCount];
-  for (size_t k = 0; k < std::size(kinds); ++k) {
-    kinds[k] = text_to_py(token_span_kind_text(TokenSpanKind(k)));
-    if (!kinds[k]) return nullptr;
-  }
-  return list_to_py(spans, [&](const TokenSpan& s) { return span_to_py(s, kinds); }).release();
+  return list_to_py(spans, [&](const TokenSpan& s) { return span_to_py(s, *state); }).release();
 }
 
 PyObject* list_functions_impl(PyObject*, PyObject* const*, Py_ssize_t nargs, PyObject* kw) {

@@ -1,6 +1,6 @@
-// The module-level one-shot evaluation `evaluate(formula)`: a fresh evaluator per call with
-// an empty registry, every cell empty, no spill resolver and whole-column and whole-row
-// ranges reaching row 1000 and column Z.
+// The module-level one-shot evaluation `evaluate(formula)`: an evaluator with an empty
+// registry, every cell empty, no spill resolver and whole-column and whole-row ranges reaching
+// row 1000 and column Z.
 #include <memory>
 #include <utility>
 
@@ -19,10 +19,21 @@ using EvaluateSig = Signature<"evaluate(formula)">;
 constexpr uint32_t kOneShotMaxRows = 1000;
 constexpr uint32_t kOneShotMaxCols = 26;
 
+// One evaluator serves every call: with nothing registered it calls no Python code, so a call
+// never re-enters another, and it keeps nothing from one formula to the next but the capacity
+// of its work buffers. Building it (and its registry) once takes that cost off every call.
+Evaluator& one_shot_evaluator() {
+  static Evaluator evaluator([](CellCoord) { return CellValue(); },
+                             std::make_shared<const Registry>(), kOneShotMaxRows, kOneShotMaxCols);
+  return evaluator;
+}
+
 PyObject* evaluate_impl(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   auto formula = one_str<EvaluateSig>(args, nargs, kwnames);
   if (!formula) return nullptr;
-  return evaluate_one_shot(*formula, std::make_shared<const Registry>());
+  auto value = one_shot_evaluator().evaluate(*formula);
+  if (!value) return raise_value_error(value.error().display());
+  return text_or_none(*value);
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ int traverse_module(PyObject* module, visitproc visit, void* arg) {
   if (!state) return 0;
   Py_VISIT(state->panic_type);
   for (PyObject* k : state->keys) Py_VISIT(k);
+  for (PyObject* k : state->token_kinds) Py_VISIT(k);
+  for (PyObject* k : state->ref_kinds) Py_VISIT(k);
   return 0;
 }
 
@@ -45,6 +47,8 @@ int clear_module(PyObject* module) {
   if (!state) return 0;
   Py_CLEAR(state->panic_type);
   for (PyObject*& k : state->keys) Py_CLEAR(k);
+  for (PyObject*& k : state->token_kinds) Py_CLEAR(k);
+  for (PyObject*& k : state->ref_kinds) Py_CLEAR(k);
   return 0;
 }
 
@@ -65,6 +69,12 @@ bool export_object(PyObject* module, PyObject* all, const char* name, Ref obj) {
   return PyList_Append(all, key.get()) == 0;
 }
 
+PyObject* intern(std::string_view text) {
+  PyObject* s = PyUnicode_FromStringAndSize(text.data(), Py_ssize_t(text.size()));
+  if (s) PyUnicode_InternInPlace(&s);
+  return s;
+}
+
 bool init_state(ModuleState* state) {
   state->panic_type = PyErr_NewExceptionWithDoc(
       "tabrix.PanicException",
@@ -73,6 +83,10 @@ bool init_state(ModuleState* state) {
   if (!state->panic_type) return false;
   for (auto [k, text] : kKeyTexts)
     if (!(state->keys[size_t(k)] = PyUnicode_InternFromString(text))) return false;
+  for (size_t k = 0; k < kTokenSpanKindCount; ++k)
+    if (!(state->token_kinds[k] = intern(token_span_kind_text(TokenSpanKind(k))))) return false;
+  for (size_t k = 0; k < kFormulaRefKindCount; ++k)
+    if (!(state->ref_kinds[k] = intern(formula_ref_kind_text(FormulaRefKind(k))))) return false;
   return true;
 }
 
@@ -114,6 +128,19 @@ PyObject* key(Key k) {
   PyObject* out = state ? state->keys[size_t(k)] : nullptr;
   if (!out) PyErr_SetString(PyExc_SystemError, "tabrix: the module has been cleared");
   return out;
+}
+
+const ModuleState* live_state() {
+  ModuleState* state = module_state();
+  if (!state || !state->panic_type) {
+    PyErr_SetString(PyExc_SystemError, "tabrix: the module has been cleared");
+    return nullptr;
+  }
+  return state;
+}
+
+bool set_item(PyObject* dict, const ModuleState& state, Key k, PyObject* value) {
+  return value && PyDict_SetItem(dict, state.keys[size_t(k)], value) == 0;
 }
 
 bool set_item(PyObject* dict, Key k, const Ref& value) {

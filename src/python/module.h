@@ -2,6 +2,8 @@
 // the helpers shared by the Python-facing files.
 #pragma once
 
+#include "core/refs.h"
+#include "core/token_spans.h"
 #include "python/pyref.h"
 #include "python/signature.h"
 
@@ -99,10 +101,16 @@ static_assert(
     }(),
     "kKeyTexts lists the keys in the order of Key");
 
-// Every object the module owns; all are released when the module is cleared or freed.
+inline constexpr size_t kFormulaRefKindCount = size_t(FormulaRefKind::Spill) + 1;
+
+// Every object the module owns; all are released when the module is cleared or freed. The
+// "kind" texts of token and reference dicts are interned here too, so that a call builds
+// none of them.
 struct ModuleState {
   PyObject* panic_type;  // PanicException, derived from BaseException
   PyObject* keys[size_t(Key::Count)];
+  PyObject* token_kinds[kTokenSpanKindCount];
+  PyObject* ref_kinds[kFormulaRefKindCount];
 };
 
 // The module's state, found through its definition; null before the module is imported or
@@ -115,6 +123,11 @@ PyObject* key(Key k);
 // Sets dict[k] = value. Fails (false, with an exception set) when value is null, its
 // exception already pending, or when the dict cannot take it.
 bool set_item(PyObject* dict, Key k, const Ref& value);
+// The module state for a call that builds many results: null, with the SystemError of `key`
+// set, once the module has been cleared. Looked up once per call, not once per item.
+const ModuleState* live_state();
+// Sets dict[state.keys[k]] = value; fails as `set_item` does.
+bool set_item(PyObject* dict, const ModuleState& state, Key k, PyObject* value);
 
 // Raises the module's fatal error (PanicException) with `message`; returns null.
 PyObject* raise_panic(std::string_view message);

@@ -51,18 +51,16 @@ Ref cells_to_py(const std::vector<CellCoord>& cells) {
   return list;
 }
 
-// The "kind" texts, made once per call and shared by every reference dict.
-using KindTexts = std::array<Ref, size_t(FormulaRefKind::Spill) + 1>;
-
-Ref ref_to_py(const FormulaRef& ref, const KindTexts& kinds) {
+// The reference dict; the kind is the module's interned text.
+Ref ref_to_py(const FormulaRef& ref, const ModuleState& state) {
   Ref dict = Ref::steal(PyDict_New());
   if (!dict) return dict;
   PyObject* d = dict.get();
-  if (!set_item(d, Key::Start, Ref::steal(PyLong_FromSize_t(ref.start))) ||
-      !set_item(d, Key::End, Ref::steal(PyLong_FromSize_t(ref.end))) ||
-      !set_item(d, Key::Text, Ref::steal(new_text(ref.text))) ||
-      !set_item(d, Key::Kind, kinds[size_t(ref.kind)]) ||
-      !set_item(d, Key::Cells, cells_to_py(ref.cells)))
+  if (!set_item(d, state, Key::Start, Ref::steal(PyLong_FromSize_t(ref.start)).get()) ||
+      !set_item(d, state, Key::End, Ref::steal(PyLong_FromSize_t(ref.end)).get()) ||
+      !set_item(d, state, Key::Text, Ref::steal(new_text(ref.text)).get()) ||
+      !set_item(d, state, Key::Kind, state.ref_kinds[size_t(ref.kind)]) ||
+      !set_item(d, state, Key::Cells, cells_to_py(ref.cells).get()))
     return Ref();
   return dict;
 }
@@ -72,14 +70,13 @@ PyObject* extract_refs_impl(PyObject*, PyObject* const* args, Py_ssize_t nargs, 
   if (!a.bind(args, nargs, kw)) return nullptr;
   auto formula = to_formula(a[0]);
   if (!formula) return nullptr;
+  const ModuleState* state = live_state();
+  if (!state) return nullptr;
   std::vector<FormulaRef> found = refs::extract_refs(formula->text);
-  KindTexts kinds;
-  for (size_t k = 0; k < kinds.size(); ++k)
-    if (!(kinds[k] = Ref::steal(new_str(formula_ref_kind_text(FormulaRefKind(k)))))) return nullptr;
   Ref list = Ref::steal(PyList_New(Py_ssize_t(found.size())));
   if (!list) return nullptr;
   for (size_t i = 0; i < found.size(); ++i) {
-    Ref item = ref_to_py(found[i], kinds);
+    Ref item = ref_to_py(found[i], *state);
     if (!item) return nullptr;
     PyList_SET_ITEM(list.get(), Py_ssize_t(i), item.release());
   }

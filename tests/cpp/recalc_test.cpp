@@ -57,6 +57,16 @@ TEST(Recalc, KeptPlansAgreeWithTheFullPass) {
       // The standard pack: lookups, conditions and a spill read by a pack function.
       "k\nsA1 3\nsA2 1\nsB1 =SORTBY(A1:A2, A1:A2)\nsC1 =SUMIF(A1:A2, \">1\")\n"
       "sC2 =MATCH(1, B1#, 0)\nsD1 =IFERROR(1/A2, -1)\nsA2 0\nsE1 5\nsA2 7\n",
+      // Cells added where no input was: read by a range and by a reference (the plan is
+      // rebuilt), read by nothing (taken into the plan), under a spill, beyond the bounds
+      // that whole columns reach, then deleted and read; and beside a pin.
+      "sA1 1\nsA5 2\nsE5 x\nsB1 =SUM(A1:A4)\nsC1 =A3+D2\nsD1 =SEQUENCE(2)\nsF1 =SUM(E:E)\n"
+      "sH1 =SUM(A:A)\nsA2 5\nsA3 6\nsD3 9\nsC4 q\nsD2 7\nsA9 3\nsZ9 1\nsE3 4\nsE3 \n"
+      "sG4 =C4\nsC4 r\n",
+      "pA1 1;2\nsB1 =SUM(A1:A3)\nsC2 5\nsC3 6\nsA3 7\n",
+      // A cell added beyond the bounds while no formula reads whole columns, then a formula
+      // edited into one that does.
+      "sA1 1\nsB1 2\nsD1 =SUM(Z1)\nsZ20 4\nsD1 =SUM(Z:Z)\nsZ30 5\n",
   };
   setenv("TABRIX_RECALC_CHECK", "1", 1);
   for (const char* script : scripts) {
@@ -66,9 +76,6 @@ TEST(Recalc, KeptPlansAgreeWithTheFullPass) {
   unsetenv("TABRIX_RECALC_CHECK");
 }
 
-// A formula written before the spill it reads follows it in the next pass, whichever part of
-// the spill its reference covers. SEQUENCE(4,3) at B2 writes 1..12 row by row into B2:D5;
-// whole rows reach column B only (the bounds come from inputs).
 // A pass over maps that belong to no sheet: `plan` orders the cells or finds the cycle and
 // evaluates nothing; `run` evaluates in order and spills.
 TEST(RecalcPass, PlansThenRuns) {
@@ -76,13 +83,13 @@ TEST(RecalcPass, PlansThenRuns) {
   OrderedMap<CellValue> typed;
   OrderedMap<SharedArray> pins;
   const auto registry = std::make_shared<Registry>();
-  std::vector<std::string> formula_edits, literal_edits;
+  std::vector<std::string> formula_edits, literal_edits, added_literals;
   CellValues values;
   SpillState spill;
   const auto cache = make_recalc_cache();
   auto parts = [&](uint64_t structure) {
-    return RecalcSheet{inputs,    typed,         names,         pins,   registry,
-                       structure, formula_edits, literal_edits, values, spill};
+    return RecalcSheet{inputs,        typed,         names,          pins,   registry, structure,
+                       formula_edits, literal_edits, added_literals, values, spill};
   };
   auto shown = [&](const char* id) {
     const CellValue* v = spill.placed.find(std::string_view(id));
@@ -118,6 +125,9 @@ TEST(RecalcPass, PlansThenRuns) {
   EXPECT_EQ(shown("A1"), "2!");                  // values stay as they were
 }
 
+// A formula written before the spill it reads follows it in the next pass, whichever part of
+// the spill its reference covers. SEQUENCE(4,3) at B2 writes 1..12 row by row into B2:D5;
+// whole rows reach column B only (the bounds come from inputs).
 TEST(Recalc, ReadersOfSpilledCellsFollowTheSpill) {
   const struct {
     const char* reader;
