@@ -27,13 +27,13 @@ struct PackEntry;
 // The three implementation signatures. A ScalarImpl works on single values, an ArrayImpl on
 // the argument arrays. A FlatImpl is the convention of `CustomFunction::call`: the flattened
 // argument values and the entry itself (for the name its messages start with), failing with
-// an error text.
+// a `FormulaError` like the others.
 using ScalarImpl = Result<CellValue, FormulaError> (*)(std::span<const CellValue> args,
                                                        const Registry& registry);
 using ArrayImpl = Result<ArrayValue, FormulaError> (*)(std::span<const ArrayValue> args,
                                                        const Registry& registry);
-using FlatImpl = Result<CellValue, std::string> (*)(const std::vector<CellValue>& args,
-                                                    const PackEntry& self);
+using FlatImpl = Result<CellValue, FormulaError> (*)(const std::vector<CellValue>& args,
+                                                     const PackEntry& self);
 
 // How the argument arrays reach the implementation:
 //

@@ -85,10 +85,10 @@ Result<ArrayValue, FormulaError> call_elementwise(ScalarImpl impl, std::span<con
 }
 
 // A Flat function on its flattened values: the count check, then the implementation.
-Result<CellValue, std::string> call_flat(const PackEntry& entry,
-                                         const std::vector<CellValue>& args) {
+Result<CellValue, FormulaError> call_flat(const PackEntry& entry,
+                                          const std::vector<CellValue>& args) {
   if (!count_fits(entry, args.size()))
-    return fail(FormulaError::value(arity_detail(entry, args.size())).display());
+    return fail(FormulaError::value(arity_detail(entry, args.size())));
   return entry.impl.flat()(args, entry);
 }
 
@@ -100,7 +100,7 @@ Result<ArrayValue, FormulaError> call_pack_entry(const PackEntry& entry,
   const PackImpl& impl = entry.impl;
   if (impl.shape() == CallShape::Flat) {
     auto r = call_flat(entry, flatten(args));
-    if (!r) return fail(FormulaError::from_text(r.error()));
+    if (!r) return fail(std::move(r.error()));
     return ArrayValue::scalar(std::move(*r));
   }
   if (!count_fits(entry, args.size()))
@@ -118,7 +118,11 @@ Result<ArrayValue, FormulaError> call_pack_entry(const PackEntry& entry,
 }
 
 Result<CellValue, std::string> PackFunction::call(const std::vector<CellValue>& args) const {
-  if (entry_.impl.shape() == CallShape::Flat) return call_flat(entry_, args);
+  if (entry_.impl.shape() == CallShape::Flat) {
+    auto r = call_flat(entry_, args);
+    if (!r) return fail(r.error().display());
+    return std::move(*r);
+  }
   std::vector<ArrayValue> arrays;
   arrays.reserve(args.size());
   for (const CellValue& v : args) arrays.push_back(ArrayValue::scalar(v));

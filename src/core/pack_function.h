@@ -39,7 +39,7 @@ class PackFunction final : public CustomFunction {
   // The flattened interface, for callers outside the engine: a Flat entry takes the values
   // as they are; for the others each value becomes a 1 x 1 argument and the result is reduced
   // to its top-left value. Fails with the display text of the count or implementation
-  // failure.
+  // failure: the text boundary of the interface.
   Result<CellValue, std::string> call(const std::vector<CellValue>& args) const override;
   const PackEntry* pack_entry() const override { return &entry_; }
   bool is_volatile() const override { return entry_.is_volatile(); }
@@ -52,8 +52,7 @@ class PackFunction final : public CustomFunction {
 // Runs an entry on the evaluated argument arrays in its calling convention. Unless the entry
 // is `kOwnArity`, an argument count outside its parameters fails first with Value and
 // `arity_detail` (the count of a Flat function is that of its flattened values). Fails
-// otherwise with the implementation's failure; a Flat one's error text is read with
-// `FormulaError::from_text`.
+// otherwise with the implementation's failure as it is.
 Result<ArrayValue, FormulaError> call_pack_entry(const PackEntry& entry,
                                                  std::span<const ArrayValue> args,
                                                  const Registry& registry);

@@ -11,9 +11,9 @@
 // (functions_impl.h); a group registers the rows of every file in a fixed file order
 // (functions_table.cpp).
 //
-// Every failure is returned as the display text of a `Value` error, "#VALUE! DATE: year must
-// be in -32768..=32767", which the evaluator reads back into that error; failures of the
-// date/time layer carry its text (through `map_datetime_err`).
+// Every failure is a `FormulaError`: a `Value` error whose detail names the function, "DATE:
+// year must be in -32768..=32767", or the error a failure of the date/time layer maps to
+// (`map_datetime_err`).
 #pragma once
 
 #include <cstdint>
@@ -30,7 +30,7 @@
 namespace tabrix::datetime {
 
 using Args = std::vector<CellValue>;
-using CallResult = Result<CellValue, std::string>;
+using CallResult = Result<CellValue, FormulaError>;
 
 // Every declaration of the pack, in registration order. Cannot fail.
 std::vector<const PackEntry*> datetime_entries();

@@ -32,12 +32,12 @@ int64_t saturate(double x) {
 
 }  // namespace
 
-Failure<std::string> value_failure(std::string detail) {
-  return fail(FormulaError::value(std::move(detail)).display());
+Failure<FormulaError> value_failure(std::string detail) {
+  return fail(FormulaError::value(std::move(detail)));
 }
 
-Failure<std::string> mapped_failure(const Error& error) {
-  return fail(map_datetime_err(error).display());
+Failure<FormulaError> mapped_failure(const Error& error) {
+  return fail(map_datetime_err(error));
 }
 
 ArgResult<int64_t> ranged_int(double number, std::string_view name, Field field) {
@@ -112,8 +112,8 @@ namespace {
 
 // The failure of a typed argument 1 that is absent or of the wrong kind: "must be a
 // {expected} value", with " (got {tag})" for a custom value of another tag.
-Failure<std::string> wrong_kind(const CellValue* arg, std::string_view name,
-                                std::string_view expected) {
+Failure<FormulaError> wrong_kind(const CellValue* arg, std::string_view name,
+                                 std::string_view expected) {
   if (!arg) return value_failure(cat(name, ": missing arg #1"));
   std::string message = cat(name, ": arg #1 must be a ", expected, " value");
   if (arg->is_custom()) message += cat(" (got ", arg->as_custom().type_tag, ")");

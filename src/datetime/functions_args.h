@@ -1,9 +1,9 @@
 // Argument readers of the date/time functions and the texts of their failures.
 //
 // Positions are 1-based; an argument is absent when the list is shorter (`arg_at` and
-// `arg_number` are the packs' shared readers, core/pack_args.h). Every failure is the
-// display text of a `Value` error naming the function ("#VALUE! DATE: arg #2 must be a
-// number"), ready to be returned from `CustomFunction::call`.
+// `arg_number` are the packs' shared readers, core/pack_args.h). Every failure is a `Value`
+// error whose detail names the function ("DATE: arg #2 must be a number"), or the mapped
+// error of a date/time library failure, ready to be returned from a Flat implementation.
 #pragma once
 
 #include <cstddef>
@@ -26,14 +26,13 @@
 namespace tabrix::datetime {
 
 template <class T>
-using ArgResult = Result<T, std::string>;
+using ArgResult = Result<T, FormulaError>;
 
-// The failure "#VALUE! {detail}". Cannot fail.
-Failure<std::string> value_failure(std::string detail);
+// The Value error with `detail`. Cannot fail.
+Failure<FormulaError> value_failure(std::string detail);
 
-// A library failure as the display text of its mapped Value error (map_datetime_err).
-// Cannot fail.
-Failure<std::string> mapped_failure(const Error& error);
+// A library failure as its mapped error (map_datetime_err). Cannot fail.
+Failure<FormulaError> mapped_failure(const Error& error);
 // The value of a decoder whose tag was already tested, or its mapped failure.
 template <class T>
 ArgResult<T> decoded(Decoded<T> value) {

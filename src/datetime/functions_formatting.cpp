@@ -4,8 +4,6 @@
 namespace tabrix::datetime {
 namespace {
 
-constexpr std::string_view kUnsupported = "format_custom_value: unsupported type ";
-
 // The decoded value's fields for the formatter, or the mapped failure of undecodable data;
 // no value for a tag the formatter does not take.
 std::optional<ArgResult<FormatInput>> format_fields(const CellValue& value) {
@@ -22,11 +20,10 @@ std::optional<ArgResult<FormatInput>> format_fields(const CellValue& value) {
 
 }  // namespace
 
-Result<std::string, std::string> format_custom_value(const CellValue& value, std::string_view fmt) {
+std::optional<Result<std::string, FormulaError>> format_custom_value(const CellValue& value,
+                                                                     std::string_view fmt) {
   auto fields = format_fields(value);
-  if (!fields)
-    return fail(cat(kUnsupported, value.as_custom().type_tag,
-                    " (need jdate, jtime, jdatetime, or jzoned)"));
+  if (!fields) return std::nullopt;
   if (!*fields) return fail(std::move(fields->error()));
   auto text = format(fmt, **fields);
   if (!text) return mapped_failure(text.error());
@@ -39,11 +36,14 @@ CallResult FormatFn(const Args& args, const PackEntry& self) {
     return value_failure(
         cat(self.name, ": arg #1 must be a jdate, jtime, jdatetime, or jzoned value"));
   auto text = format_custom_value(args[0], args[1].as_string());
-  if (text) return CellValue::string(std::move(*text));
-  if (text.error().starts_with(kUnsupported))
-    return value_failure(
-        cat(self.name, ": arg #1 must be a date/time/datetime/zoned (", text.error(), ")"));
-  return fail(std::move(text.error()));
+  if (!text)
+    return value_failure(cat(self.name,
+                             ": arg #1 must be a date/time/datetime/zoned (format_custom_value: "
+                             "unsupported type ",
+                             args[0].as_custom().type_tag,
+                             " (need jdate, jtime, jdatetime, or jzoned))"));
+  if (!*text) return fail(std::move(text->error()));
+  return CellValue::string(std::move(**text));
 }
 
 CallResult IsoFn(const Args& args, const PackEntry& self) {

@@ -3,6 +3,7 @@
 // by more than one file.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,9 +57,9 @@ CallResult parse_value(const Args& args, std::string_view name,
 }
 
 // FORMAT's formatting of a custom value: a jdatetime, jzoned, jdate or jtime with a
-// strftime-style format. Fails with the mapped library error (undecodable data, a
-// conversion the value cannot supply, a malformed conversion), or with "format_custom_value:
-// unsupported type {tag} (need jdate, jtime, jdatetime, or jzoned)" for another tag.
-Result<std::string, std::string> format_custom_value(const CellValue& value, std::string_view fmt);
+// strftime-style format; no value for another tag. Fails with the mapped library error
+// (undecodable data, a conversion the value cannot supply, a malformed conversion).
+std::optional<Result<std::string, FormulaError>> format_custom_value(const CellValue& value,
+                                                                     std::string_view fmt);
 
 }  // namespace tabrix::datetime

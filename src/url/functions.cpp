@@ -14,7 +14,7 @@ CellValue text(std::string s) {
 }
 
 // The common start of the one-argument url functions: a text, an absolute URL.
-Result<Url, std::string> single_url(const Args& args, std::string_view name) {
+Result<Url, FormulaError> single_url(const Args& args, std::string_view name) {
   auto url_text = arg_text(args, 1, name);
   if (!url_text) return fail(url_text.error());
   return parse_url(*url_text, name);
@@ -33,7 +33,7 @@ const std::string* pick_segment(const std::vector<std::string>& segments, double
 
 // ---- Shared routines ------------------------------------------------------------------------
 
-Result<Url, std::string> parse_url(std::string_view text, std::string_view name) {
+Result<Url, FormulaError> parse_url(std::string_view text, std::string_view name) {
   auto url = parse(text);
   if (!url) {
     std::string message = "invalid URL (";

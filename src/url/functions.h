@@ -6,8 +6,8 @@
 // beside its implementation: name, parameters and description for the user guide, and a Flat
 // implementation (core/function_decl.h) that receives the flattened argument values. The
 // rows are `kPlainCatalog`: the catalog lists them as plain custom functions. Every failure
-// is returned as the display text of a `Value` error, "#VALUE! URL_HOST: invalid URL (empty
-// host)", which the evaluator reads back into that error. Checks run in one order: the
+// is a `Value` error whose detail names the function, "URL_HOST: invalid URL (empty host)"
+// (displayed "#VALUE! URL_HOST: invalid URL (empty host)"). Checks run in one order: the
 // argument count (the shared count check, from the parameters), then the first argument
 // (read, and parsed for the url-taking functions), then the second, then the function's own
 // checks.
@@ -37,11 +37,11 @@ std::span<const PackEntry> url_entries();
 // a sheet is `register_on_sheet` (url_pack.h).
 RegistryStatus register_url_functions(Registry& registry);
 
-// ---- Shared routines; each failure is a "#VALUE! ..." text naming the function ------------
+// ---- Shared routines; each failure is a Value error naming the function -------------------
 // The argument readers `arg_text` and `arg_number` are shared by every pack
 // (core/pack_args.h).
 
 // Parses `text` as an absolute URL; fails with "{name}: invalid URL ({description})".
-Result<Url, std::string> parse_url(std::string_view text, std::string_view name);
+Result<Url, FormulaError> parse_url(std::string_view text, std::string_view name);
 
 }  // namespace tabrix::url

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/pack_function.h"
+#include "datetime/civil.h"
+#include "datetime/datetime_error.h"
 #include "datetime/functions.h"
 
 namespace tabrix::datetime {
@@ -27,7 +29,7 @@ const CustomFunction& function(std::string_view name) {
   return *all.front();
 }
 
-std::string text(const CallResult& result) {
+std::string text(const Result<CellValue, std::string>& result) {
   if (!result) return result.error();
   const CellValue& v = *result;
   return v.is_custom() ? v.as_custom().type_tag + " " + v.as_custom().data : v.display();
@@ -81,6 +83,48 @@ TEST_F(FixedClock, AClockOutsideTheSupportedDatesIsAValueError) {
           text(function(name).call({})),
           "#VALUE! " + std::string(name) + ": the system clock is outside the supported range")
           << name << " at " << r.seconds;
+  }
+}
+
+// Failures reach the evaluator as typed errors: the Value error with the function's detail or
+// the mapped library error, never `Other`.
+TEST(DatetimeTable, FailuresArriveAsTypedErrors) {
+  auto entry = [](std::string_view name) -> const PackEntry& {
+    for (const PackEntry* e : datetime_entries())
+      if (e->name == name) return *e;
+    ADD_FAILURE() << "no entry " << name;
+    return *datetime_entries().front();
+  };
+  auto scalars = [](std::vector<CellValue> values) {
+    std::vector<ArrayValue> out;
+    for (auto& v : values) out.push_back(ArrayValue::scalar(std::move(v)));
+    return out;
+  };
+  struct Case {
+    std::string_view name;
+    std::vector<CellValue> args;
+    FormulaError want;
+  } cases[] = {
+      {"DATE",
+       {CellValue::string("x"), CellValue::number(1), CellValue::number(1)},
+       FormulaError::value("DATE: arg #1 must be a number")},
+      {"DATE",
+       {CellValue::number(1.5), CellValue::number(1), CellValue::number(1)},
+       FormulaError::value("DATE: year must be a whole number")},
+      {"FORMAT",
+       {CellValue::custom("other", "x"), CellValue::string("%Y")},
+       FormulaError::value(
+           "FORMAT: arg #1 must be a date/time/datetime/zoned (format_custom_value: "
+           "unsupported type other (need jdate, jtime, jdatetime, or jzoned))")},
+      {"PARSE_DATE",
+       {CellValue::string("2024-02-30")},
+       map_datetime_err(parse_date("2024-02-30").error())},
+  };
+  for (const Case& c : cases) {
+    auto args = scalars(c.args);
+    auto got = call_pack_entry(entry(c.name), args, Registry());
+    ASSERT_FALSE(got.ok()) << c.name;
+    EXPECT_EQ(got.error(), c.want) << c.name;
   }
 }
 

@@ -1,5 +1,5 @@
-// The argument readers every pack shares: the texts of their failures and how those read back
-// into Value errors.
+// The argument readers every pack shares: their failures are Value errors whose detail names
+// the function, shown here by their display texts.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,16 +10,10 @@
 namespace tabrix {
 namespace {
 
-// The failure text, or "ok".
-template <class T>
-std::string outcome(const Result<T, std::string>& r) {
-  return r ? "ok" : r.error();
-}
-
-TEST(PackArgs, FunctionErrorReadsBackAsValueError) {
+TEST(PackArgs, FunctionErrorIsValueErrorNamingTheFunction) {
   auto failure = function_error("F", "arg #1 must be text");
-  EXPECT_EQ(failure.error, "#VALUE! F: arg #1 must be text");
-  EXPECT_EQ(FormulaError::from_text(failure.error), FormulaError::value("F: arg #1 must be text"));
+  EXPECT_EQ(failure.error, FormulaError::value("F: arg #1 must be text"));
+  EXPECT_EQ(failure.error.display(), "#VALUE! F: arg #1 must be text");
 }
 
 TEST(PackArgs, ArgAtCountsFromOne) {
@@ -57,9 +51,10 @@ TEST(PackArgs, TextAndNumberReaders) {
   };
   for (const auto& c : cases) {
     auto text = arg_text(c.args, 1, "F");
-    EXPECT_EQ(text ? std::string(*text) : text.error(), c.text) << c.label;
+    EXPECT_EQ(text ? std::string(*text) : text.error().display(), c.text) << c.label;
     auto number = arg_number(c.args, 1, "F");
-    EXPECT_EQ(number ? CellValue::number(*number).display() : number.error(), c.number) << c.label;
+    EXPECT_EQ(number ? CellValue::number(*number).display() : number.error().display(), c.number)
+        << c.label;
   }
 }
 

@@ -121,11 +121,16 @@ TEST(PackFunction, ArityDetail) {
   for (const auto& c : cases) EXPECT_EQ(arity_detail(c.entry, c.count), c.want) << c.want;
 }
 
-// FLAT(a, b?): the number of flattened values it received and their texts; fails with the
-// text of argument 1 as an error text when it begins with "#".
-Result<CellValue, std::string> flat_impl(const std::vector<CellValue>& args,
-                                         const PackEntry& self) {
-  if (args[0].is_string() && args[0].as_string().starts_with("#")) return fail(args[0].as_string());
+// FLAT(a, b?): the name and the texts of the flattened values it received; fails with the
+// error an error literal in argument 1 writes ("#N/A"), or with a Value error whose detail is
+// the rest of a text beginning "#VALUE! ".
+Result<CellValue, FormulaError> flat_impl(const std::vector<CellValue>& args,
+                                          const PackEntry& self) {
+  if (args[0].is_string()) {
+    std::string_view s = args[0].as_string();
+    if (auto literal = FormulaError::from_literal(s)) return fail(*literal);
+    if (s.starts_with("#VALUE! ")) return fail(FormulaError::value(std::string(s.substr(8))));
+  }
   std::string out(self.name);
   for (const auto& v : args) out += " " + v.display();
   return CellValue::string(out);
@@ -157,7 +162,7 @@ TEST(PackFunction, FlatEntriesCountFlattenedValuesAndListAsCustom) {
       {"=FLAT({1;2})", "FLAT 1 2"},  // one array argument, two values
       {"=FLAT(A1:A3)", "fail #VALUE! FLAT takes 1 or 2, not 3"},
       {"=FLAT()", "fail #VALUE! FLAT takes 1 or 2, not 0"},
-      // An error text is read back into its kind.
+      // The implementation's error arrives as it is.
       {"=FLAT(\"#N/A\")", "fail #N/A"},
       {"=FLAT(\"#VALUE! bad\")", "fail #VALUE! bad"},
       {"=OWN()", "0"},

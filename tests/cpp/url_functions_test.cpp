@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/pack_function.h"
 #include "core/registry.h"
 #include "url/functions.h"
 #include "url/percent.h"
@@ -26,7 +27,7 @@ CellValue B(bool b) {
 }
 
 // "text:...", "number:...", "bool:TRUE", or the error text.
-std::string outcome(const CallResult& r) {
+std::string outcome(const Result<CellValue, std::string>& r) {
   if (!r) return r.error();
   const CellValue& v = *r;
   if (v.is_string()) return "text:" + v.as_string();
@@ -205,6 +206,15 @@ TEST(UrlFunctions, FailuresAreValueErrors) {
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(FormulaError::from_text(r.error()),
             FormulaError::value("URL_HOST: invalid URL (relative URL without a base)"));
+  // The evaluator's path receives the error typed.
+  for (const PackEntry& entry : url_entries()) {
+    if (entry.name != "URL_HOST") continue;
+    const ArrayValue args[] = {ArrayValue::scalar(S("example"))};
+    auto typed = call_pack_entry(entry, args, Registry());
+    ASSERT_FALSE(typed.ok());
+    EXPECT_EQ(typed.error(),
+              FormulaError::value("URL_HOST: invalid URL (relative URL without a base)"));
+  }
 }
 
 TEST(UrlPack, RegistrationOrder) {
@@ -228,7 +238,7 @@ TEST(UrlPack, RegisteringTwiceFailsOnTheFirstName) {
 TEST(UrlPack, StopsAtTheFirstCollision) {
   struct Taken final : CustomFunction {
     std::string name() const override { return "url_param"; }
-    CallResult call(const Args&) const override { return CellValue::empty(); }
+    Result<CellValue, std::string> call(const Args&) const override { return CellValue::empty(); }
   };
   Registry r;
   ASSERT_TRUE(r.register_function(std::make_shared<const Taken>()).ok());
