@@ -116,10 +116,12 @@ def test_completion_then_commit_shows_the_value(page):
     page.type("A1:A3)")
     # The range is outlined in the grid while it is typed.
     page.wait(EC.presence_of_element_located((By.CSS_SELECTOR, "#overlays .box.ref")))
-    assert page.find("#highlight .t-function").text == "SUM"
+    # Token classes arrive by their own request: wait for them rather than race it.
+    page.wait(lambda d: [e.text for e in d.find_elements(By.CSS_SELECTOR, "#highlight .t-function")]
+              == ["SUM"])
     page.type(Keys.ENTER)
     page.wait_cell("A4", "6")
-    assert page.find("#cell-name").text == "A5"  # Enter moves down
+    page.wait(lambda d: page.find("#cell-name").text == "A5")  # Enter moves down
     page.select("A4")
     assert page.formula() == "=SUM(A1:A3)"
 
