@@ -13,6 +13,7 @@ import pytest
 pytest.importorskip("uvicorn")
 webdriver = pytest.importorskip("selenium.webdriver")
 
+from selenium.common.exceptions import NoSuchElementException, StaleElementReferenceException  # noqa: E402
 from selenium.webdriver.chrome.service import Service  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
@@ -61,7 +62,10 @@ class Page:
         self.server.stop()
 
     def wait(self, condition, timeout=WAIT):
-        return WebDriverWait(self.driver, timeout, poll_frequency=0.02).until(condition)
+        # An element read while the page redraws it may be gone or stale: poll again.
+        return WebDriverWait(self.driver, timeout, poll_frequency=0.02,
+                             ignored_exceptions=(NoSuchElementException,
+                                                 StaleElementReferenceException)).until(condition)
 
     def find(self, css):
         return self.driver.find_element(By.CSS_SELECTOR, css)
@@ -129,9 +133,10 @@ def test_completion_then_commit_shows_the_value(page):
 def test_signature_help_marks_the_active_parameter(page):
     page.select("B1")
     page.type("=ROUND(A1, ")
-    active = page.wait(EC.visibility_of_element_located((By.CSS_SELECTOR, "#signature .active")))
-    assert active.text == "[decimals]"  # optional
-    assert page.find("#signature .fn").text == "ROUND"
+    page.wait(EC.visibility_of_element_located((By.CSS_SELECTOR, "#signature .active")))
+    # The signature follows each key by its own request: wait for the one after the comma.
+    page.wait(lambda d: page.find("#signature .active").text == "[decimals]")  # optional
+    page.wait(lambda d: page.find("#signature .fn").text == "ROUND")
     page.type(Keys.HOME)
     page.wait(EC.invisibility_of_element_located((By.CSS_SELECTOR, "#signature")))
     page.type(Keys.ESCAPE)
